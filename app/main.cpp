@@ -1,0 +1,5 @@
+// Process entry of the Lotscope window.
+int main()
+{
+    return 0;
+}

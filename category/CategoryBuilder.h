@@ -1,0 +1,37 @@
+// The two developer commands that rebuild the category tables from the site.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "category/CategoryStore.h"
+#include "web/Fetch.h"
+
+namespace category {
+
+struct BuilderSettings
+{
+    std::string pagePath; // the executable's folder + "tmp.dat"
+    web::FetchOptions fetch;
+};
+
+struct BuilderCallbacks
+{
+    std::function<void(const std::string& statusUtf8)> showStatus; // "12件", then "" at the end
+    std::function<void(const std::string& messageUtf8)> showMessage; // "終了", or an error
+    std::function<void()> processEvents; // once per top-level category of the second command
+};
+
+struct BuildResult
+{
+    bool ok = false;
+    std::string error; // UTF-8
+    int rowsStored = 0;
+};
+
+// First command: T01_Category1 from the site's top page.
+BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks);
+// Second command: T02_Category2 and T03_Category3 from the category list page of every top-level code.
+BuildResult BuildSubCategories(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks);
+
+} // namespace category

@@ -1,0 +1,55 @@
+// The category database (db/lt_data.db): three tables of names and site codes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace category {
+
+struct TreeRow
+{
+    std::string ct2Name; // code page 932
+    std::string ct3Name; // code page 932; empty when the second-level category has no children
+    std::string ct2Code;
+    std::string ct3Code;
+};
+
+class CategoryStore
+{
+public:
+    CategoryStore();
+    ~CategoryStore();
+    CategoryStore(const CategoryStore&) = delete;
+    CategoryStore& operator=(const CategoryStore&) = delete;
+    CategoryStore(CategoryStore&&) noexcept;
+    CategoryStore& operator=(CategoryStore&&) noexcept;
+
+    // Opens an existing store and checks that its three tables are there. On failure returns false
+    // and sets error (UTF-8, for the user).
+    bool Open(const std::string& path, std::string& error);
+    // Creates the three tables when they are missing (tests and the builder).
+    bool CreateTables(std::string& error);
+    bool IsOpen() const;
+
+    // "SELECT CT1_Name FROM T01_Category1 ORDER BY ID": names in code page 932.
+    bool TopCategoryNames(std::vector<std::string>& names, std::string& error);
+    // The tree query for one top-level ID.
+    bool TreeRows(int topCategoryId, std::vector<TreeRow>& rows, std::string& error);
+    // "SELECT CT1_Code FROM T01_Category1 WHERE ID = n": the code, or "0" when there is no row.
+    bool TopCategoryCode(int topCategoryId, std::string& code, std::string& error);
+
+    // Raw handle for the builder.
+    sqlite3* Handle() const;
+
+private:
+    struct Closer
+    {
+        void operator()(sqlite3* db) const;
+    };
+    std::unique_ptr<sqlite3, Closer> db_;
+};
+
+} // namespace category

@@ -1,0 +1,33 @@
+// The run's CSV file: code page 932, every value quoted, CR LF line ends, each row flushed.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/ItemRecord.h"
+
+namespace engine {
+
+class CsvWriter
+{
+public:
+    // Creates or truncates the file; false when it cannot be opened (nothing is written then).
+    bool Open(const std::string& path);
+    bool IsOpen() const { return file_ != nullptr; }
+    void WriteHeader(bool detailed);
+    void WriteRow(const ItemRecord& record, bool detailed);
+    void Close();
+
+private:
+    struct FileCloser
+    {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
+// One CSV line (without the line end) of the given values: each quoted, inner quotes doubled.
+std::string FormatCsvLine(const std::string* values, size_t count);
+
+} // namespace engine

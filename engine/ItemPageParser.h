@@ -1,0 +1,23 @@
+// Reading an auction item's own page for the detail fields of a detailed run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/RunState.h"
+
+namespace engine {
+
+// The field index of a detail label ("個数" .. "開始価格", compared without regard to ASCII case over
+// the whole text, code page 932), or -1.
+int LookupDetailLabel(std::string_view label);
+
+// Downloads url into the page file, fills the detail fields of run.record, asks for the shipping
+// cost when needed and saves the numbered images when the run saves images.
+void ParseItemPage(RunState& run, const std::string& url);
+
+// Saves "画像URL1".."画像URL10" of run.record as imageDir + ID + "_" + 01..10 + ".jpg", stopping at
+// the stop flag or the first empty field. Does nothing unless the run saves images and the ID is set.
+void SaveNumberedImages(RunState& run);
+
+} // namespace engine

@@ -1,0 +1,23 @@
+// The checks of a job before a run that need no dialog, shared by the window and the command line.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/SearchJob.h"
+
+namespace engine {
+
+struct JobCheckResult
+{
+    bool ok = false;
+    std::string message; // UTF-8; the refusal, shown under the caption "Error"
+    int failedStep = 0;  // 1 seller ID, 2 keyword or category, 3 price bounds, 6 exclusions, 7 image folder
+};
+
+// Checks job in the window's order and normalises it: swaps the price bounds when the upper is
+// below the lower (also when a later check refuses), and appends "/" to imageDir when images are
+// saved and it lacks one. folderExists tells whether a folder exists (injected for tests).
+JobCheckResult CheckSearchJob(SearchJob& job, const std::function<bool(const std::string&)>& folderExists);
+
+} // namespace engine

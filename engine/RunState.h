@@ -1,0 +1,44 @@
+// The engine's state of the current run, handed to the walkers and parsers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/CsvWriter.h"
+#include "engine/ItemRecord.h"
+#include "engine/RunHost.h"
+#include "engine/SearchJob.h"
+#include "engine/Worker.h"
+
+namespace engine {
+
+struct RunState
+{
+    RunState(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings)
+        : job(job), host(host), control(control), settings(settings)
+    {
+    }
+
+    const SearchJob& job;
+    RunHost& host;
+    RunControl& control;
+    const EngineSettings& settings;
+
+    CsvWriter outputFile;
+    int itemCount = 0;
+    int itemTotal = 0;
+    int stepTotal = 0;
+    std::string topCategoryCode;
+    std::string categoryLabel; // code page 932
+    ItemRecord record;
+    std::string lastItemId;
+    int resultPagesOpened = 0; // result or seller pages whose download could be opened
+
+    bool StopRequested() const { return control.stopRequested.load(std::memory_order_relaxed); }
+};
+
+// Downloads address into the run's page file, pauses, and returns the file's lines (empty when
+// the address could not be opened). opened tells whether a file was there.
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened = nullptr);
+
+} // namespace engine

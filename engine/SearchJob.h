@@ -1,0 +1,32 @@
+// The settings of one run, taken from the main window's form (or the command line) at run start.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace engine {
+
+struct SearchJob
+{
+    // Code page 932 texts, blanks (bytes <= 32) removed at both ends by whoever fills the job.
+    std::string keyword;
+    int priceKind = 0; // 0 none, 1 current price, 2 buy-it-now price
+    std::string priceMin;
+    std::string priceMax;
+    int sellerKind = 0; // 0 any, 1 store, 2 individual
+    int itemStatus = 0; // 0 any, 1 new, 2 used
+    int buyKind = 0;    // 0 any, 1 auction, 2 flea-market
+    int sortOrder = 0;  // 0..9
+    std::array<bool, 7> conditions{}; // conditions[1]..conditions[6]; [0] unused
+    bool sellerMode = false;
+    std::string sellerId; // code page 932
+    bool withDetail = false;
+    bool saveImages = false;
+    std::string imageDir; // a file-system path (UTF-8), ending in "/" when images are saved
+    int topCategory = 0;  // row ID in T01_Category1; 0 means none
+    std::string topCategoryName; // code page 932
+    std::string subCategories;   // tree positions, each followed by ",", e.g. "0,5,7,"
+    std::string outputPath;      // a file-system path (UTF-8)
+};
+
+} // namespace engine

@@ -1,0 +1,39 @@
+// The worker's body: one run from opening the CSV file to the run-end call.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "engine/RunHost.h"
+#include "engine/SearchJob.h"
+#include "web/Fetch.h"
+
+namespace engine {
+
+// What the run reports in RunControl::itemsWritten.
+inline constexpr int kNothingHandled = 0;
+inline constexpr int kItemsHandled = 1;
+inline constexpr int kOutputFileFailed = 8; // the CSV file could not be created
+inline constexpr int kSiteUnreachable = 9;  // not one result page of the run could be opened
+
+// Shared between the starter (window thread) and the worker.
+struct RunControl
+{
+    std::atomic<bool> stopRequested{false}; // the terminate request, polled by the engine
+    std::atomic<bool> running{false};       // true from the worker's first step to just before NotifyRunEnd
+    std::atomic<int> itemsWritten{0};
+};
+
+struct EngineSettings
+{
+    std::string tempPagePath;   // the executable's folder + "db/tmp.dat"
+    int pauseMilliseconds = 300; // pause after every download before its file is read
+    web::FetchOptions fetch;
+};
+
+// Runs the whole job: running := true, itemsWritten := 0, RunSearch, page file deleted,
+// running := false, host.NotifyRunEnd(). Never throws; an error that escapes the run still
+// closes the file, deletes the page file, clears running and makes the run-end call.
+void Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings);
+
+} // namespace engine

@@ -1,0 +1,62 @@
+// The loopback test site: an HTTP and an HTTPS server on free loopback ports that serve pages by
+// real host name and by path with query, and record every request.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testsite {
+
+struct RecordedRequest
+{
+    std::string host;      // Host header without port
+    std::string target;    // path with query, exactly as requested
+    std::string userAgent;
+    bool https = false;
+};
+
+struct Page
+{
+    std::string body;
+    int status = 200;
+    std::string contentType = "text/html; charset=UTF-8";
+};
+
+class TestSite
+{
+public:
+    // root: a folder tree <root>/<host>/<path>, where the query is part of the file name
+    // (the target "/search/search?&va=x&mode=2" is the file "search/search?&va=x&mode=2"; a target
+    // ending in "/" with no query is the file "index.html" in that folder). May be empty.
+    explicit TestSite(std::string root = {});
+    ~TestSite();
+    TestSite(const TestSite&) = delete;
+    TestSite& operator=(const TestSite&) = delete;
+
+    bool Start(); // both servers on 127.0.0.1, free ports; false on failure
+    void Stop();
+
+    int HttpPort() const;
+    int HttpsPort() const;
+    // ":443:127.0.0.1:<https>,:80:127.0.0.1:<http>" for LOTSCOPE_CONNECT_TO.
+    std::string ConnectTo() const;
+    // The PEM file of the test certificate authority, for LOTSCOPE_CA_FILE.
+    static std::string CaFile();
+    // Sets both variables in this process's environment.
+    void ExportEnvironment() const;
+
+    // Pages given in code; they take precedence over the folder tree. target is path with query.
+    void SetPage(const std::string& host, const std::string& target, Page page);
+    void ClearPages();
+
+    std::vector<RecordedRequest> Requests() const;
+    void ClearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace testsite

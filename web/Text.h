@@ -1,0 +1,42 @@
+// Text helpers over byte strings: trimming, tag stripping, splitting, code page 932 conversion and
+// the double-byte aware search and replace that the parsers use on code page 932 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace web {
+
+// Removes every byte of value 32 or less from both ends.
+std::string Trim(std::string_view text);
+
+// UTF-8 to code page 932: a character that code page 932 cannot hold, and every byte of invalid
+// UTF-8, becomes "?"; the rest of the text survives.
+std::string Utf8ToCp932(std::string_view utf8);
+// Code page 932 to UTF-8 (for the window's and the command line's edges). Invalid bytes become "?".
+std::string Cp932ToUtf8(std::string_view cp932);
+
+// Removes every tag "<[^>]*>" (a tag is replaced by nothing).
+std::string StripTags(std::string_view text);
+
+// Appends the non-empty pieces of text between occurrences of delimiter to pieces. Code page 932
+// aware: a match never starts on the second byte of a double-byte character.
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& pieces);
+
+// Double-byte aware search in code page 932 text; ignoreCase folds ASCII letters only.
+// Returns std::string::npos when not found.
+size_t FindText(std::string_view text, std::string_view needle, size_t from = 0, bool ignoreCase = false);
+bool ContainsText(std::string_view text, std::string_view needle, bool ignoreCase = false);
+// Replaces every occurrence (one left-to-right pass) / only the first occurrence.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to, bool ignoreCase = true);
+std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to, bool ignoreCase = true);
+
+// True when the first bytes of text equal prefix.
+bool StartsWith(std::string_view text, std::string_view prefix);
+
+// The code page 932 form of a UTF-8 literal, converted once and kept (for markers and labels).
+// Usage: static const std::string label = web::Sjis("個数");
+std::string Sjis(std::string_view utf8Literal);
+
+} // namespace web
