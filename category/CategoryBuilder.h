@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "category/CategoryStore.h"
 #include "web/Fetch.h"
@@ -13,6 +14,7 @@ struct BuilderSettings
 {
     std::string pagePath; // the executable's folder + "tmp.dat"
     web::FetchOptions fetch;
+    int pauseMilliseconds = 300; // after every download, before the page file is read
 };
 
 struct BuilderCallbacks
@@ -26,8 +28,13 @@ struct BuildResult
 {
     bool ok = false;
     std::string error; // UTF-8
-    int rowsStored = 0;
+    int rowsStored = 0; // rows inserted by the command (the first command counts its ID-0 row too)
 };
+
+// The code of a category link in code page 932 text; empty when the link has none. With
+// questionMarkRule (second command) a code holding "?" becomes the second-to-last path piece;
+// missingPiece is set when that piece does not exist.
+std::string CodeOfLink(std::string_view link, bool questionMarkRule, bool& missingPiece);
 
 // First command: T01_Category1 from the site's top page.
 BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks);

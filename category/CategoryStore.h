@@ -30,6 +30,9 @@ public:
     // Opens an existing store and checks that its three tables are there. On failure returns false
     // and sets error (UTF-8, for the user).
     bool Open(const std::string& path, std::string& error);
+    // Opens the file at path, creating an empty database when it does not exist; the tables are not
+    // checked (follow with CreateTables).
+    bool Create(const std::string& path, std::string& error);
     // Creates the three tables when they are missing (tests and the builder).
     bool CreateTables(std::string& error);
     bool IsOpen() const;
@@ -40,6 +43,16 @@ public:
     bool TreeRows(int topCategoryId, std::vector<TreeRow>& rows, std::string& error);
     // "SELECT CT1_Code FROM T01_Category1 WHERE ID = n": the code, or "0" when there is no row.
     bool TopCategoryCode(int topCategoryId, std::string& code, std::string& error);
+
+    // The builder's statements. Names and codes are code page 932 and are bound as parameters.
+    bool Execute(const std::string& sql, std::string& error);
+    // "SELECT CT1_Code FROM T01_Category1 ORDER BY ID".
+    bool TopCategoryCodes(std::vector<std::string>& codes, std::string& error);
+    bool InsertTopCategory(int id, const std::string& name, const std::string& code, std::string& error);
+    bool InsertSecondCategory(int ct1Id, int ct2Id, const std::string& name, const std::string& code,
+                              std::string& error);
+    bool InsertThirdCategory(int ct1Id, int ct2Id, int ct3Id, const std::string& name, const std::string& code,
+                             std::string& error);
 
     // Raw handle for the builder.
     sqlite3* Handle() const;
