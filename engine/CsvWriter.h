@@ -30,4 +30,11 @@ private:
 // One CSV line (without the line end) of the given values: each quoted, inner quotes doubled.
 std::string FormatCsvLine(const std::string* values, size_t count);
 
+// The two header lines (code page 932, without the line end): 13 and 41 columns.
+const std::string& SimpleHeader();
+const std::string& DetailedHeader();
+// The two row layouts of a record (without the line end).
+std::string SimpleRow(const ItemRecord& record);
+std::string DetailedRow(const ItemRecord& record);
+
 } // namespace engine

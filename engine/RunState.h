@@ -32,9 +32,12 @@ struct RunState
     std::string categoryLabel; // code page 932
     ItemRecord record;
     std::string lastItemId;
+    int resultPagesRequested = 0; // result or seller page downloads attempted
     int resultPagesOpened = 0; // result or seller pages whose download could be opened
 
     bool StopRequested() const { return control.stopRequested.load(std::memory_order_relaxed); }
+    // The "取得日時" stamp of an item started now.
+    std::string FetchedAtStamp() const;
 };
 
 // Downloads address into the run's page file, pauses, and returns the file's lines (empty when

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "engine/RunHost.h"
@@ -29,11 +30,21 @@ struct EngineSettings
     std::string tempPagePath;   // the executable's folder + "db/tmp.dat"
     int pauseMilliseconds = 300; // pause after every download before its file is read
     web::FetchOptions fetch;
+    // The "取得日時" stamp ("yyyy/MM/dd HH:mm"); empty means the local clock. Tests fix it here.
+    std::function<std::string()> fetchedAtStamp;
 };
 
 // Runs the whole job: running := true, itemsWritten := 0, RunSearch, page file deleted,
 // running := false, host.NotifyRunEnd(). Never throws; an error that escapes the run still
 // closes the file, deletes the page file, clears running and makes the run-end call.
 void Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings);
+
+struct RunState;
+// The run driver: opens the CSV file, writes the header, walks the seller page or every search,
+// closes the file. Sets itemsWritten to kOutputFileFailed or kSiteUnreachable where they apply.
+void RunSearch(RunState& run);
+
+// The local date and time as "yyyy/MM/dd HH:mm".
+std::string LocalTimeStamp();
 
 } // namespace engine

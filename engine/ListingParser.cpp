@@ -1,0 +1,321 @@
+// The listing parsers of result pages and of the seller page, and the end-of-item row rule.
+//
+// Lines stay raw UTF-8; every marker is tested on the raw bytes, and only the part a rule takes is
+// converted to code page 932 (a quoted attribute value converts the same alone as inside its line,
+// because a double quote is never part of a multi-byte sequence).
+#include "engine/ListingParser.h"
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+#include "engine/FleaMarketParser.h"
+#include "engine/ItemPageParser.h"
+#include "engine/LineText.h"
+#include "web/Fetch.h"
+#include "web/Hosts.h"
+#include "web/Text.h"
+
+namespace engine {
+
+namespace {
+
+using line::Contains;
+using line::IsKind;
+using line::QuotedValue;
+using line::TrimView;
+
+// The category path looks at no more than this many lines below its "<ul" line.
+constexpr size_t kCategoryLookahead = 79;
+
+void StartItem(RunState& run)
+{
+    run.record.Clear();
+    run.record[FetchedAt] = run.FetchedAtStamp();
+}
+
+// A line that opens the next item's block: <li class="Product" ...>.
+bool IsItemEnd(std::string_view rawLine, std::string_view trimmed)
+{
+    return IsKind(trimmed, "<li") && Contains(rawLine, "\"Product\"");
+}
+
+std::string ConvertTrimmed(std::string_view text)
+{
+    return web::Trim(web::Utf8ToCp932(text));
+}
+
+// Image, title and seller ID from the data attributes of a "dat" line.
+void ApplyDataLine(RunState& run, std::string_view rawLine, std::string_view trimmed)
+{
+    std::string_view quoted;
+    if (Contains(rawLine, "-auction-img")) {
+        if (!QuotedValue(trimmed, quoted))
+            return;
+        std::string image = ConvertTrimmed(quoted);
+        // "?" (0x3F) is never the second byte of a double-byte character.
+        const size_t query = image.find('?');
+        if (query != std::string::npos)
+            image.resize(query);
+        run.record[Image1] = std::move(image);
+    } else if (Contains(rawLine, "-auction-title")) {
+        if (QuotedValue(trimmed, quoted))
+            run.record[Title] = ConvertTrimmed(quoted);
+    } else if (Contains(rawLine, "-auction-sellerid")) {
+        if (!QuotedValue(trimmed, quoted))
+            return;
+        std::string seller = ConvertTrimmed(quoted);
+        run.record[SellerPageUrl] = std::string("https://") + web::hosts::kAuctionSite + "/seller/" + seller;
+        run.record[SellerId] = std::move(seller);
+    }
+}
+
+// The item's page address and its ID, the last path piece without its query.
+void ApplyItemLink(RunState& run, std::string_view trimmed)
+{
+    std::string_view quoted;
+    if (!QuotedValue(trimmed, quoted))
+        return;
+    std::string url = web::Utf8ToCp932(quoted);
+    std::vector<std::string> pieces;
+    web::SplitText(url, "/", pieces);
+    if (!pieces.empty()) {
+        std::string id = std::move(pieces.back());
+        const size_t query = web::FindText(id, "?");
+        if (query != std::string::npos)
+            id.resize(query);
+        run.record[AuctionId] = std::move(id);
+    }
+    run.record[PageUrl] = std::move(url);
+}
+
+// The seller link stands on the line after the "Product__sellerLink" line.
+void ApplySellerLink(RunState& run, std::string_view nextLine)
+{
+    std::string_view link = TrimView(nextLine);
+    const size_t http = link.find("http");
+    if (http != std::string_view::npos) {
+        link = link.substr(http);
+        const size_t quote = link.find('"');
+        if (quote != std::string_view::npos)
+            run.record[SellerPageUrl] = ConvertTrimmed(link.substr(0, quote));
+    }
+    const std::string& url = run.record[SellerPageUrl];
+    const size_t user = web::FindText(url, "/user/");
+    if (user != std::string::npos)
+        run.record[SellerId] = web::Trim(web::ReplaceAll(std::string_view(url).substr(user), "/user/", ""));
+}
+
+void AppendCondition(std::string& conditionsText, const std::string& label)
+{
+    static const std::string separator = web::Sjis("、");
+    if (!conditionsText.empty())
+        conditionsText += separator;
+    conditionsText += label;
+}
+
+// "現在" labels give the current price (from the next line when the label holds nothing else),
+// "即決" labels the buy-it-now price.
+void ApplyPriceLabel(RunState& run, const std::vector<std::string>& lines, size_t index)
+{
+    static const std::string current = web::Sjis("現在");
+    static const std::string buyNow = web::Sjis("即決");
+    std::string text = line::Clean(lines[index]);
+    if (web::ContainsText(text, current)) {
+        text = web::ReplaceAll(text, current, "");
+        if (web::Trim(text).empty() && index + 1 < lines.size())
+            text = line::Clean(lines[index + 1]);
+        run.record[CurrentPrice] = web::Trim(text);
+    } else if (web::ContainsText(text, buyNow)) {
+        text = web::ReplaceAll(text, buyNow, "");
+        // The blank after the word stays: the value is not trimmed again.
+        run.record[BuyNowPrice] = web::ReplaceAll(text, "-", "");
+    }
+}
+
+void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
+{
+    const std::string text = web::Utf8ToCp932(trimmed);
+    if (!web::ContainsText(text, "</span>"))
+        return;
+    std::vector<std::string> pieces;
+    web::SplitText(text, "</span>", pieces);
+    for (const std::string& piece : pieces) {
+        const std::string label = web::Trim(web::StripTags(piece));
+        if (!label.empty())
+            AppendCondition(conditionsText, label);
+    }
+}
+
+// Category names are the lines just above each list-item end below the "<ul" line.
+std::string ReadCategoryPath(RunState& run, const std::vector<std::string>& lines, size_t ulIndex, bool sellerPage)
+{
+    static const std::string separator = web::Sjis(" ＞ ");
+    std::string path;
+    for (size_t k = 1; k <= kCategoryLookahead; ++k) {
+        const size_t j = ulIndex + k;
+        if (run.StopRequested() || j + 1 >= lines.size())
+            break;
+        const std::string_view trimmed = TrimView(lines[j]);
+        if (trimmed == "</ul>" || trimmed == "</div>")
+            break;
+        if (line::HasInnerKind(trimmed, "/li")) {
+            const std::string name = sellerPage ? line::Clean(lines[j - 1]) : line::LinkText(lines[j - 1]);
+            if (!name.empty()) {
+                if (!path.empty())
+                    path += separator;
+                path += name;
+            }
+        }
+    }
+    return path;
+}
+
+void ApplySellerLabel(RunState& run, const std::vector<std::string>& lines, size_t index)
+{
+    static const std::string current = web::Sjis("現在");
+    static const std::string buyNow = web::Sjis("即決");
+    static const std::string remaining = web::Sjis("残り");
+    const std::string label = line::Clean(lines[index]);
+    std::string value = line::Clean(lines[index + 2]);
+    if (web::ContainsText(label, current))
+        run.record[CurrentPrice] = std::move(value);
+    else if (web::ContainsText(label, buyNow))
+        run.record[BuyNowPrice] = std::move(value);
+    else if (web::ContainsText(label, remaining))
+        run.record[TimeLeft] = std::move(value);
+}
+
+std::string LabelList(std::string_view trimmed)
+{
+    static const std::string separator = web::Sjis("、");
+    std::string text = web::ReplaceAll(web::Utf8ToCp932(trimmed), "</li></ul>", "");
+    text = web::ReplaceAll(text, "</li>", separator);
+    return web::Trim(web::StripTags(text));
+}
+
+void SaveListingImage(RunState& run)
+{
+    const ItemRecord& record = run.record;
+    const std::string path = web::Trim(run.job.imageDir) + record[AuctionId] + ".jpg";
+    // A NUL byte taken from a broken page would cut the file name short.
+    if (path.find('\0') != std::string::npos)
+        return;
+    web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
+    if (run.settings.pauseMilliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
+}
+
+} // namespace
+
+void WriteItemRow(RunState& run, bool fleaMarketAware)
+{
+    ItemRecord& record = run.record;
+    if (record[AuctionId] != run.lastItemId) {
+        if (run.job.withDetail) {
+            if (!record[PageUrl].empty()) {
+                // A copy: the item-page parsers write into the record.
+                const std::string url = record[PageUrl];
+                if (fleaMarketAware && web::ContainsText(url, web::hosts::kFleaMarketLabel))
+                    ParseFleaMarketItemPage(run, url);
+                else
+                    ParseItemPage(run, url);
+            }
+            run.outputFile.WriteRow(record, true);
+        } else {
+            if (run.job.saveImages && !record[Image1].empty())
+                SaveListingImage(run);
+            run.outputFile.WriteRow(record, false);
+        }
+    }
+    run.lastItemId = record[AuctionId];
+    run.control.itemsWritten.store(kItemsHandled);
+}
+
+void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size_t start)
+{
+    StartItem(run);
+    std::string conditionsText;
+    const size_t count = lines.size();
+    for (size_t i = start; i < count; ++i) {
+        const std::string& rawLine = lines[i];
+        const std::string_view trimmed = TrimView(rawLine);
+        if (IsItemEnd(rawLine, trimmed))
+            break;
+        const std::string_view kind = trimmed.substr(0, 3);
+        if (kind == "dat") {
+            ApplyDataLine(run, rawLine, trimmed);
+        } else if (kind == "cla") {
+            if (Contains(rawLine, "Product__sellerLink\"") && i + 1 < count)
+                ApplySellerLink(run, lines[i + 1]);
+        } else if (kind == "hre") {
+            if ((Contains(rawLine, web::hosts::kItemPageFragment) || Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
+                !Contains(rawLine, "/user/") && !Contains(rawLine, "/seller/"))
+                ApplyItemLink(run, trimmed);
+        } else if (kind == "<sp") {
+            static const std::string newItem = web::Sjis("新着商品");
+            if (Contains(rawLine, "Product__icon--new"))
+                AppendCondition(conditionsText, newItem);
+            else if (Contains(rawLine, "Product__label"))
+                ApplyPriceLabel(run, lines, i);
+            else if (Contains(rawLine, "Product__time"))
+                run.record[TimeLeft] = line::Clean(rawLine);
+        } else if (kind == "<dt") {
+            if (i > 2 && Contains(lines[i - 2], "</a>"))
+                run.record[Bids] = line::LinkText(lines[i - 2]);
+        } else if (kind == "<di") {
+            if (Contains(rawLine, "Product__icons"))
+                ApplyIcons(conditionsText, trimmed);
+        } else if (kind == "<ul") {
+            if (Contains(rawLine, "Product__categoryItems"))
+                run.record[CategoryPath] = ReadCategoryPath(run, lines, i, false);
+        }
+        if (run.StopRequested())
+            break;
+    }
+    // A cancelled item leaves no row.
+    if (run.StopRequested())
+        return;
+    run.record[ListingTerms] = std::move(conditionsText);
+    WriteItemRow(run, true);
+}
+
+void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines, size_t start)
+{
+    StartItem(run);
+    const std::string sellerId = web::Trim(run.job.sellerId);
+    run.record[SellerId] = sellerId;
+    run.record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
+    const size_t count = lines.size();
+    for (size_t i = start; i < count; ++i) {
+        const std::string& rawLine = lines[i];
+        const std::string_view trimmed = TrimView(rawLine);
+        if (IsItemEnd(rawLine, trimmed))
+            break;
+        const std::string_view kind = trimmed.substr(0, 3);
+        if (kind == "dat") {
+            ApplyDataLine(run, rawLine, trimmed);
+        } else if (kind == "hre") {
+            if (Contains(rawLine, web::hosts::kItemPageFragment))
+                ApplyItemLink(run, trimmed);
+        } else if (kind == "<dt") {
+            if (Contains(rawLine, "Product__label") && i + 2 < count)
+                ApplySellerLabel(run, lines, i);
+        } else if (line::HasInnerKind(trimmed, "/dd")) {
+            if (i >= 2 && Contains(lines[i - 1], "</a>"))
+                run.record[Bids] = line::LinkText(lines[i - 1]);
+        } else if (kind == "<ul") {
+            if (Contains(rawLine, "Product__categoryItems"))
+                run.record[CategoryPath] = ReadCategoryPath(run, lines, i, true);
+            else if (Contains(rawLine, "Product__labelList"))
+                run.record[ListingTerms] = LabelList(trimmed);
+        }
+        if (run.StopRequested())
+            break;
+    }
+    if (run.StopRequested())
+        return;
+    WriteItemRow(run, false);
+}
+
+} // namespace engine

@@ -1,0 +1,163 @@
+// Composition of the search addresses from the run's job.
+#include "engine/SearchUrl.h"
+
+#include "web/Hosts.h"
+#include "web/Text.h"
+
+namespace engine {
+
+namespace {
+
+const char* SortPiece(int sortOrder)
+{
+    static constexpr const char* kPieces[] = {
+        "&s1=score2", "&select=22", "&select=01", "&select=02", "&select=03",
+        "&select=04", "&select=05", "&select=06", "&select=07", "&select=08",
+    };
+    if (sortOrder < 0 || sortOrder > 9)
+        return kPieces[0];
+    return kPieces[sortOrder];
+}
+
+// The price pieces and the item status piece, the same in both modes.
+void AppendPriceAndStatus(const SearchJob& job, std::string& query)
+{
+    if (job.priceKind == 1)
+        query += "&price_type=currentprice";
+    else if (job.priceKind == 2)
+        query += "&price_type=bidorbuyprice";
+    if (job.priceKind != 0) {
+        if (!job.priceMin.empty())
+            query += "&min=" + job.priceMin;
+        if (!job.priceMax.empty())
+            query += "&max=" + job.priceMax;
+    }
+    if (job.itemStatus == 1)
+        query += "&istatus=1";
+    else if (job.itemStatus == 2)
+        query += "&istatus=2";
+}
+
+std::string AuctionSiteRoot()
+{
+    return std::string("https://") + web::hosts::kAuctionSite;
+}
+
+} // namespace
+
+std::string EncodeQueryValue(std::string_view cp932Text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string utf8 = web::Cp932ToUtf8(cp932Text);
+    std::string encoded;
+    encoded.reserve(utf8.size() * 3);
+    for (unsigned char c : utf8) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' ||
+                          c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' ||
+                          c == '@' || c == '_';
+        if (kept) {
+            encoded += static_cast<char>(c);
+        } else if (c == ' ') {
+            encoded += '+';
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+std::string BuildSearchUrl(RunState& run, std::optional<int> position)
+{
+    const SearchJob& job = run.job;
+    std::string stem;
+    std::string query;
+    run.categoryLabel.clear();
+
+    if (position) {
+        const std::optional<TreeNodeInfo> node = run.host.ReadTreeNode(*position);
+        if (!node)
+            return {};
+        const std::string code = web::Trim(node->code);
+        if (!job.keyword.empty()) {
+            stem = "/search/search?";
+            query += "&va=" + EncodeQueryValue(job.keyword);
+        } else {
+            stem = "/category/list/" + code + "/?";
+        }
+        query += "&auccat=" + code;
+        if (node->level == 1)
+            run.categoryLabel = web::Trim(node->parentText) + " > " + web::Trim(node->text);
+        else
+            run.categoryLabel = web::Trim(node->text);
+    } else if (job.topCategory > 0) {
+        run.topCategoryCode = run.host.LookupTopCategoryCode(job.topCategory);
+        if (!job.keyword.empty()) {
+            stem = "/search/search?";
+            query += "&va=" + EncodeQueryValue(job.keyword);
+        } else {
+            stem = "/category/list/" + run.topCategoryCode + "/?";
+        }
+        query += "&auccat=" + run.topCategoryCode;
+        run.categoryLabel = job.topCategoryName;
+    } else {
+        static const std::string allCategories = web::Sjis("全カテゴリ");
+        run.categoryLabel = allCategories;
+        stem = "/search/search?";
+        query += "&va=" + EncodeQueryValue(job.keyword);
+    }
+
+    if (job.buyKind == 1)
+        query += "&fixed=2";
+    else if (job.buyKind == 2)
+        query += "&fixed=1";
+    AppendPriceAndStatus(job, query);
+    if (job.sellerKind == 1)
+        query += "&abatch=1";
+    else if (job.sellerKind == 2)
+        query += "&abatch=2";
+    query += SortPiece(job.sortOrder);
+
+    static constexpr const char* kConditionPieces[7] = {
+        "", "&new=1", "&pstagefree=1", "&privacy_delivery=1", "&shipping=113%2C114%2C115%2C116", "&abatch=3",
+        "&abatch=1%2C2",
+    };
+    for (int i = 1; i <= 6; ++i) {
+        if (job.conditions[static_cast<size_t>(i)])
+            query += kConditionPieces[i];
+    }
+    return AuctionSiteRoot() + stem + query + "&mode=2";
+}
+
+std::string BuildSellerQuery(RunState& run)
+{
+    const SearchJob& job = run.job;
+    std::string query = "sid=" + job.sellerId + "&n=20&mode=2";
+    query += SortPiece(job.sortOrder);
+    if (!job.keyword.empty())
+        query += "&p=" + EncodeQueryValue(job.keyword);
+    if (job.topCategory > 0) {
+        run.topCategoryCode = run.host.LookupTopCategoryCode(job.topCategory);
+        query += "&auccat=" + run.topCategoryCode;
+    }
+    AppendPriceAndStatus(job, query);
+
+    // The same six boxes select other filters on the seller page.
+    static constexpr const char* kConditionPieces[7] = {
+        "", "&new=1", "&offer=1", "&thumb=1", "&pstagefree=1", "&shipping=113%2C114%2C115%2C116", "&point=1",
+    };
+    for (int i = 1; i <= 6; ++i) {
+        if (job.conditions[static_cast<size_t>(i)])
+            query += kConditionPieces[i];
+    }
+    return query;
+}
+
+std::string BuildSellerPageUrl(RunState& run)
+{
+    const std::string query = BuildSellerQuery(run);
+    return AuctionSiteRoot() + "/seller/" + run.job.sellerId + "?" + query;
+}
+
+} // namespace engine
