@@ -1,9 +1,12 @@
 // Reading an auction item's own page for the detail fields of a detailed run.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/ItemRecord.h"
 #include "engine/RunState.h"
 
 namespace engine {
@@ -11,6 +14,17 @@ namespace engine {
 // The field index of a detail label ("個数" .. "開始価格", compared without regard to ASCII case over
 // the whole text, code page 932), or -1.
 int LookupDetailLabel(std::string_view label);
+
+// What the page tells the shipments request.
+struct ItemPageScan
+{
+    std::string appId; // code page 932, marker and double quotes removed; empty when not found
+    int prefCode = 0;  // 0 when not found or not a number
+};
+
+// The scan of an item page's raw lines: fills the detail fields of record, polling stopFlag.
+ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record,
+                          const std::atomic<bool>& stopFlag);
 
 // Downloads url into the page file, fills the detail fields of run.record, asks for the shipping
 // cost when needed and saves the numbered images when the run saves images.

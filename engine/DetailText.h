@@ -1,0 +1,52 @@
+// Small text helpers of the item-page parsers: views on trimmed raw lines, cleaned lines and
+// comparisons on code page 932 text. Everything else comes from web/Text.h.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::detail {
+
+// The text without the bytes of value 32 or less at both ends (no copy).
+std::string_view TrimView(std::string_view text);
+
+// The line trimmed and converted to code page 932.
+std::string TrimConvert(std::string_view rawLine);
+
+// The line trimmed, converted, stripped of tags and trimmed again.
+std::string Clean(std::string_view rawLine);
+
+// Whether the trimmed raw line begins with marker (case-sensitive).
+inline bool Begins(std::string_view trimmedLine, std::string_view marker)
+{
+    return trimmedLine.substr(0, marker.size()) == marker;
+}
+
+// Whether the raw line holds marker anywhere (case-sensitive).
+inline bool Contains(std::string_view rawLine, std::string_view marker)
+{
+    return rawLine.find(marker) != std::string_view::npos;
+}
+
+// Bytes 2 to 4 (counting from 1) of the trimmed line, as in "</td" -> "/td".
+inline std::string_view SecondToFourth(std::string_view trimmedLine)
+{
+    return trimmedLine.size() > 1 ? trimmedLine.substr(1, 3) : std::string_view{};
+}
+
+// Whole-text equality of code page 932 texts, folding ASCII letters only; the second byte of a
+// double-byte character is compared exactly.
+bool SameTextIgnoreCase(std::string_view a, std::string_view b);
+
+// A whole text of decimal digits with an optional sign that fits in a long long; false otherwise.
+bool ParseDecimal(std::string_view text, long long& value);
+
+// A decimal text read as an int, 0 when it is not one.
+int DecimalOrZero(std::string_view text);
+
+// Splits raw bytes (a fuzz input, a test page) into lines at CR LF, LF or CR.
+std::vector<std::string> SplitLines(std::string_view bytes);
+
+} // namespace engine::detail

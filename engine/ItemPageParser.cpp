@@ -1,0 +1,384 @@
+// Reading an auction item's own page: table rows, condition, images, seller rating, payment methods,
+// description, the shipping rows of the bid dialog and the shipments parameters, then the shipping
+// cost and the numbered image files.
+#include "engine/ItemPageParser.h"
+
+#include <array>
+#include <cstdio>
+
+#include "engine/DetailText.h"
+#include "engine/ShippingCost.h"
+#include "web/Fetch.h"
+#include "web/Text.h"
+
+namespace engine {
+
+namespace {
+
+using detail::Begins;
+using detail::Clean;
+using detail::Contains;
+using detail::SecondToFourth;
+using detail::TrimConvert;
+using detail::TrimView;
+
+using Lines = std::vector<std::string>;
+
+constexpr size_t kTableValueLines = 29;
+constexpr size_t kConditionLines = 14;
+constexpr size_t kRatingLines = 19;
+constexpr size_t kPaymentLines = 49;
+constexpr size_t kDescriptionLines = 299;
+constexpr size_t kShipmentsParameterLines = 9;
+constexpr int kImageFields = 10;
+
+// Code page 932 forms of the Japanese texts the scan compares with converted text.
+struct Texts
+{
+    std::string condition = web::Sjis("状態");
+    std::string remarkOpen = web::Sjis("（");
+    std::string easyPayment = web::Sjis("かんたん決済");
+    std::string easyPaymentName = web::Sjis("Yahoo!かんたん決済");
+    std::string listSeparator = web::Sjis("、");
+    std::string shippingPayer = web::Sjis("送料負担");
+    std::string freeShipping = web::Sjis("送料無料");
+    std::string shipFrom = web::Sjis("発送元");
+    std::string overseas = web::Sjis("海外発送");
+    std::string shipStart = web::Sjis("発送開始");
+    std::string blankRun = std::string(28, ' ');
+};
+
+const Texts& Jp()
+{
+    static const Texts texts;
+    return texts;
+}
+
+class ItemPageScanner
+{
+public:
+    ItemPageScanner(const Lines& lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
+        : lines_(lines), record_(record), stopFlag_(stopFlag)
+    {
+    }
+
+    ItemPageScan Run()
+    {
+        const size_t count = lines_.size();
+        for (size_t f = 0; f < count; ++f) {
+            if (ApplyRule(f))
+                break;
+            if (Stopped())
+                break;
+        }
+        return std::move(scan_);
+    }
+
+private:
+    bool Stopped() const { return stopFlag_.load(std::memory_order_relaxed); }
+
+    // Whether line f + i may still be read by a block that reads downward: the page's last line
+    // never is.
+    bool Readable(size_t f, size_t i) const { return !Stopped() && f + i < lines_.size() - 1; }
+
+    // Applies the first rule that matches line f; true when the scan ends here. May move f on.
+    bool ApplyRule(size_t& f)
+    {
+        const std::string_view raw = lines_[f];
+        const std::string_view line = TrimView(raw);
+        if (line.size() < 3)
+            return false;
+        if (line[0] == '<') {
+            if (Begins(line, "</th")) {
+                if (f > 0)
+                    ReadLabelAbove(f);
+            } else if (Begins(line, "<th")) {
+                ReadLabelRow(f);
+            } else if (Begins(line, "<ul")) {
+                if (Contains(raw, "ProductImage__images"))
+                    ReadImageList(f);
+            } else if (Begins(line, "<di")) {
+                ReadDivision(f);
+            } else if (Begins(line, "<dt")) {
+                if ((Contains(raw, "BidModal__subject") || Contains(raw, "BidModal__dataTitle")) &&
+                    f + 1 < lines_.size())
+                    return ReadBidModalRow(f);
+            }
+            return false;
+        }
+        if (Begins(line, "data-eappid=")) {
+            ReadShipmentsParameters(f);
+            return true;
+        }
+        return false;
+    }
+
+    // A "</th" line: the label stands on the line above.
+    void ReadLabelAbove(size_t f)
+    {
+        std::string label = TrimConvert(lines_[f - 1]);
+        label = web::ReplaceFirst(label, "</a>", "", true);
+        label = web::ReplaceFirst(label, ">", "", true);
+        const int column = LookupDetailLabel(label);
+        if (column >= 0)
+            ReadTableValue(f, column);
+    }
+
+    // A "<th" line: the label is the line itself.
+    void ReadLabelRow(size_t f)
+    {
+        const std::string label = Clean(lines_[f]);
+        if (label == Jp().condition) {
+            ReadCondition(f);
+            return;
+        }
+        const int column = LookupDetailLabel(label);
+        if (column >= 0)
+            ReadTableValue(f, column);
+    }
+
+    void ReadTableValue(size_t f, int column)
+    {
+        std::string value;
+        for (size_t i = 1; i <= kTableValueLines && Readable(f, i); ++i) {
+            const std::string_view line = TrimView(lines_[f + i]);
+            const std::string_view kind = SecondToFourth(line);
+            if (kind == "/td" || kind == "/tr" || Begins(line, "<tr"))
+                break;
+            value += Clean(lines_[f + i]);
+        }
+        if (value.empty())
+            return;
+        // Only the first long run of blanks (the page's indentation inside the cell) is folded.
+        value = web::ReplaceFirst(value, Jp().blankRun, " ", true);
+        record_[column] = TrimView(value);
+    }
+
+    void ReadCondition(size_t f)
+    {
+        std::string value;
+        for (size_t i = 1; i <= kConditionLines && Readable(f, i); ++i) {
+            const std::string_view line = TrimView(lines_[f + i]);
+            if (Begins(line, "</t") || Begins(line, "</d"))
+                break;
+            value += TrimConvert(lines_[f + i]);
+        }
+        if (value.empty())
+            return;
+        std::string condition(TrimView(web::StripTags(value)));
+        const size_t remark = web::FindText(condition, Jp().remarkOpen);
+        if (remark != std::string::npos)
+            condition.resize(remark);
+        record_[Condition] = TrimView(condition);
+    }
+
+    void ReadImageList(size_t f)
+    {
+        int stored = 0;
+        for (size_t k = 1; stored < kImageFields && Readable(f, k); ++k) {
+            const std::string_view raw = lines_[f + k];
+            const std::string_view line = TrimView(raw);
+            if (Begins(line, "</u") || (Begins(line, "<di") && Contains(raw, "ProductImage__footer")))
+                break;
+            if (!Begins(line, "<im"))
+                continue;
+            const std::string text = TrimConvert(raw);
+            const size_t open = text.find('"');
+            if (open == std::string::npos)
+                continue;
+            const size_t close = text.find('"', open + 1);
+            if (close == std::string::npos)
+                continue;
+            record_[Image1 + stored] = text.substr(open + 1, close - open - 1);
+            ++stored;
+        }
+    }
+
+    void ReadDivision(size_t& f)
+    {
+        const std::string_view raw = lines_[f];
+        if (Contains(raw, "Seller__ratingCount"))
+            ReadRatingCount(f);
+        else if (Contains(raw, "Seller__ratingRatio")) {
+            if (f + 1 < lines_.size())
+                record_[GoodRatingRatio] = Clean(lines_[f + 1]);
+        } else if (Contains(raw, "ProductProcedure__items")) {
+            if (!paymentsDone_)
+                f += ReadPayments(f);
+        } else if (Contains(raw, "__commentBody"))
+            ReadDescription(f);
+    }
+
+    void ReadRatingCount(size_t f)
+    {
+        std::string value;
+        for (size_t i = 1; i <= kRatingLines && Readable(f, i); ++i) {
+            const std::string_view line = TrimView(lines_[f + i]);
+            if (Begins(line, "</d") || Begins(line, "<di"))
+                break;
+            value += TrimConvert(lines_[f + i]);
+        }
+        if (!value.empty())
+            record_[SellerRating] = TrimView(web::StripTags(value));
+    }
+
+    // Reads the payment block once; returns how far the scan moves on (the index of the line that
+    // ended the block).
+    size_t ReadPayments(size_t f)
+    {
+        std::string value;
+        size_t i = 1;
+        for (; i <= kPaymentLines && Readable(f, i); ++i) {
+            const std::string_view raw = lines_[f + i];
+            const std::string_view line = TrimView(raw);
+            if (Begins(line, "</d"))
+                break;
+            if (!Begins(line, "<li"))
+                continue;
+            std::string name;
+            if (Contains(raw, "ProductProcedure__item")) {
+                // An item whose own text is empty names its method three lines further down,
+                // or, when that line is markup, on the next line.
+                if (Clean(raw).empty() && f + i + 3 < lines_.size()) {
+                    name = TrimConvert(lines_[f + i + 3]);
+                    if (web::ContainsText(name, Jp().easyPayment))
+                        name = Jp().easyPaymentName;
+                    if (name.find('<') != std::string::npos)
+                        name = Clean(lines_[f + i + 1]);
+                }
+            } else if (Contains(raw, "ProductProcedure__subItem")) {
+                name = Clean(raw);
+            }
+            if (name.empty())
+                continue;
+            if (!value.empty())
+                value += Jp().listSeparator;
+            value += name;
+        }
+        record_[PaymentMethods] = std::move(value);
+        paymentsDone_ = true;
+        return i;
+    }
+
+    void ReadDescription(size_t f)
+    {
+        std::string value;
+        for (size_t i = 1; i <= kDescriptionLines && Readable(f, i); ++i) {
+            if (Begins(TrimView(lines_[f + i]), "<!-"))
+                break;
+            const std::string piece = Clean(lines_[f + i]);
+            if (piece.empty())
+                continue;
+            if (!value.empty())
+                value += ' ';
+            value += piece;
+        }
+        value = web::ReplaceAll(value, "&nbsp;", " ", true);
+        value = web::ReplaceAll(value, "&amp;", "&", true);
+        value = web::ReplaceAll(value, "  ", " ", true);
+        record_[Description] = TrimView(value);
+    }
+
+    // A shipping row of the bid dialog; true when the scan ends here.
+    bool ReadBidModalRow(size_t f)
+    {
+        const std::string label = Clean(lines_[f]);
+        std::string value = Clean(lines_[f + 1]);
+        const Texts& jp = Jp();
+        if (label == jp.shippingPayer) {
+            if (web::ContainsText(value, jp.freeShipping)) {
+                record_[ShippingCost] = jp.freeShipping;
+                value = web::ReplaceAll(value, jp.freeShipping, "", true);
+            }
+            record_[ShippingPayer] = TrimView(value);
+        } else if (label == jp.shipFrom) {
+            record_[ShipFrom] = std::move(value);
+        } else if (label == jp.overseas) {
+            record_[OverseasShipping] = std::move(value);
+        } else if (label == jp.shipStart) {
+            record_[DaysToShip] = std::move(value);
+            return !record_[ShippingCost].empty();
+        }
+        return false;
+    }
+
+    void ReadShipmentsParameters(size_t f)
+    {
+        std::string appId = TrimConvert(lines_[f]);
+        appId = web::ReplaceAll(appId, "data-eappid=", "", true);
+        scan_.appId = web::ReplaceAll(appId, "\"", "", true);
+        for (size_t i = 1; i <= kShipmentsParameterLines && Readable(f, i); ++i) {
+            const std::string_view raw = lines_[f + i];
+            const std::string_view line = TrimView(raw);
+            if (Begins(line, "</s") || Begins(line, "$(f"))
+                break;
+            if (!Contains(raw, "data-prefCode"))
+                continue;
+            std::string code = TrimConvert(raw);
+            code = web::ReplaceAll(code, "data-prefCode=", "", true);
+            code = web::ReplaceAll(code, "\"", "", true);
+            scan_.prefCode = detail::DecimalOrZero(code);
+            break;
+        }
+    }
+
+    const Lines& lines_;
+    ItemRecord& record_;
+    const std::atomic<bool>& stopFlag_;
+    ItemPageScan scan_;
+    bool paymentsDone_ = false;
+};
+
+} // namespace
+
+int LookupDetailLabel(std::string_view label)
+{
+    static const std::array<std::string, 9> detailLabels = {
+        web::Sjis("個数"),           web::Sjis("開始日時"),       web::Sjis("終了日時"),
+        web::Sjis("自動延長"),       web::Sjis("早期終了"),       web::Sjis("返品"),
+        web::Sjis("入札者評価制限"), web::Sjis("入札者認証制限"), web::Sjis("開始価格"),
+    };
+    for (size_t row = 0; row < detailLabels.size(); ++row) {
+        if (detail::SameTextIgnoreCase(label, detailLabels[row]))
+            return Quantity + static_cast<int>(row);
+    }
+    return -1;
+}
+
+ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record,
+                          const std::atomic<bool>& stopFlag)
+{
+    return ItemPageScanner(lines, record, stopFlag).Run();
+}
+
+void ParseItemPage(RunState& run, const std::string& url)
+{
+    const std::vector<std::string> lines = FetchPageLines(run, url);
+    const ItemPageScan scan = ScanItemPage(lines, run.record, run.control.stopRequested);
+    if (run.StopRequested())
+        return;
+    LookupShippingCost(run, scan.prefCode, scan.appId);
+    SaveNumberedImages(run);
+}
+
+void SaveNumberedImages(RunState& run)
+{
+    const ItemRecord& record = run.record;
+    if (!run.job.saveImages || record[AuctionId].empty())
+        return;
+    const std::string folder = web::Trim(run.job.imageDir);
+    // The ID is code page 932 like every field; file names are UTF-8.
+    const std::string id = web::Cp932ToUtf8(record[AuctionId]);
+    for (int k = 1; k <= kImageFields; ++k) {
+        if (run.StopRequested())
+            return;
+        const std::string& url = record[Image1 + k - 1];
+        if (url.empty())
+            return;
+        char number[8];
+        std::snprintf(number, sizeof number, "%2.2d", k);
+        web::DownloadImageToFile(url, folder + id + "_" + number + ".jpg", run.settings.fetch);
+    }
+}
+
+} // namespace engine
