@@ -1,0 +1,65 @@
+// The window's settings file (db/lt.ini): one table of key, type and default, read and written here.
+// Text values are code page 932 byte strings; the window converts them at its edge.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char* kSettingsRelativePath = "db/lt.ini"; // beside the executable
+inline constexpr const char* kSettingsSection = "Config";
+
+// Every input of the search form, in the order the keys are written. The member initialisers are the
+// defaults of keys absent from the file (ImageDir's default is empty).
+struct FormSettings
+{
+    std::string word;     // Word: trimmed txtWord
+    std::string priceMin; // PriceMin: trimmed priceMinEdit
+    std::string priceMax; // PriceMax: trimmed priceMaxEdit
+    std::string sellerId; // SellerID: trimmed txtSeller
+    std::string imageDir; // ImageDir: trimmed txtDirPath
+    int buy = 0;          // Buy: cmbBuy position
+    int price = 0;        // Price: cmbPrice position
+    int status = 0;       // Status: cmbStatus position
+    int seller = 0;       // Seller: cmbSeller position
+    int order = 0;        // Order: cmbOrder position
+    int category = 0;     // Category: cmbCtgr position
+    std::array<bool, 6> conditions{}; // Condition1..Condition6: chkCondition1..chkCondition6
+    bool checkSeller = false;         // CheckSeller: chkSeller
+    bool checkDetail = false;         // CheckDetail: chkDetail
+    bool checkImage = false;          // CheckImage: chkImgSave
+    std::string treeList;             // TreeList: "1"/"0" per tree node in index order
+
+    bool operator==(const FormSettings&) const = default;
+};
+
+// The keys of section Config in the order they are written.
+std::vector<std::string_view> FormSettingsKeys();
+
+// False when the file does not exist or cannot be read (settings is left untouched, the window keeps
+// its designed defaults). Otherwise every field is set: from its key, or its default when the key is
+// absent or (for numbers) not a number.
+bool ReadFormSettings(const std::string& path, FormSettings& settings);
+
+// Writes every key; keys already in the file are replaced where they stand, the rest of the file is
+// kept. Returns false without writing when the file's folder does not exist, and false when the file
+// cannot be read or written. Never throws.
+bool WriteFormSettings(const std::string& path, const FormSettings& settings);
+
+// How a stored TreeList applies to a freshly built tree of nodeCount nodes.
+struct TreeListPlan
+{
+    std::vector<bool> checked; // nodeCount entries: check this node
+    bool partial = false;      // a node did not get "1": expand the parents of checked children
+    bool allChecked = false;   // every node got "1" (and there is a node): check chkItem
+    int selectNode = -1;       // the node to select; -1 when the tree is empty
+};
+
+// Node i is checked when character i of treeList is "1"; any other character, or a missing one, makes
+// the restore partial. Characters beyond the tree are ignored. An empty treeList checks nothing and is
+// not partial. The node to select is the first checked node of a partial restore, otherwise node 0.
+TreeListPlan TreeListRestore(std::string_view treeList, int nodeCount);
+
+// The TreeList text of the given check states: "1" or "0" per node.
+std::string TreeListText(const std::vector<bool>& checked);
