@@ -1,1 +1,338 @@
-// placeholder
+// Text helpers over byte strings: trimming, tags, splitting, code page 932 conversion and the
+// double-byte aware search and replace.
+#include "web/Text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+
+namespace web {
+
+namespace {
+
+bool IsLeadByte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// Length of the code page 932 character starting at pos (1 or 2; 1 for a lead byte at the end).
+size_t CharLength(std::string_view text, size_t pos)
+{
+    return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+}
+
+char FoldAscii(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+bool IsAsciiLetter(char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (char byte : text) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Compares needle with text at pos, folding ASCII letters only where they stand as single-byte
+// characters of the needle (the trail byte of a double-byte character is compared exactly).
+bool MatchesFolded(std::string_view text, size_t pos, std::string_view needle)
+{
+    for (size_t i = 0; i < needle.size(); ++i) {
+        const char want = needle[i];
+        const char have = text[pos + i];
+        if (IsLeadByte(static_cast<unsigned char>(want)) && i + 1 < needle.size()) {
+            if (have != want || text[pos + i + 1] != needle[i + 1])
+                return false;
+            ++i;
+        } else if (FoldAscii(have) != FoldAscii(want)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Finds needle at or after from, where from is the start of a character. A candidate found by the
+// byte search counts only when it starts a character; boundaries are tracked from `from` onward,
+// so a whole scan stays linear.
+size_t FindCharAligned(std::string_view text, std::string_view needle, size_t from, bool ignoreCase)
+{
+    if (from > text.size() || needle.size() > text.size() - from)
+        return std::string::npos;
+    if (needle.empty())
+        return from;
+
+    bool folded = false;
+    if (ignoreCase) {
+        for (char byte : needle)
+            folded = folded || IsAsciiLetter(byte);
+    }
+
+    size_t boundary = from;
+    size_t candidate = from;
+    const size_t last = text.size() - needle.size();
+    while (candidate <= last) {
+        if (folded) {
+            const char first = FoldAscii(needle[0]);
+            while (candidate <= last && FoldAscii(text[candidate]) != first)
+                ++candidate;
+            if (candidate > last)
+                return std::string::npos;
+        } else {
+            candidate = text.find(needle, candidate);
+            if (candidate == std::string::npos)
+                return std::string::npos;
+        }
+        while (boundary < candidate)
+            boundary += CharLength(text, boundary);
+        if (boundary == candidate && (!folded || MatchesFolded(text, candidate, needle)))
+            return candidate;
+        ++candidate;
+    }
+    return std::string::npos;
+}
+
+std::string Replace(std::string_view text, std::string_view from, std::string_view to, bool ignoreCase, bool all)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string result;
+    size_t position = 0;
+    size_t match = FindCharAligned(text, from, 0, ignoreCase);
+    if (match == std::string::npos)
+        return std::string(text);
+    result.reserve(text.size() + (to.size() > from.size() ? to.size() - from.size() : 0) * 4);
+    while (match != std::string::npos) {
+        result.append(text.substr(position, match - position));
+        result.append(to);
+        position = match + from.size();
+        if (!all)
+            break;
+        match = FindCharAligned(text, from, position, ignoreCase);
+    }
+    result.append(text.substr(position));
+    return result;
+}
+
+// One iconv descriptor per direction and thread, opened on first use.
+struct IconvCloser
+{
+    void operator()(void* handle) const { iconv_close(static_cast<iconv_t>(handle)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvCloser>;
+
+IconvHandle OpenIconv(const char* to, const char* from)
+{
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return nullptr;
+    return IconvHandle(handle);
+}
+
+iconv_t Utf8ToCp932Handle()
+{
+    thread_local IconvHandle handle = OpenIconv("CP932", "UTF-8");
+    return static_cast<iconv_t>(handle.get());
+}
+
+iconv_t Cp932ToUtf8Handle()
+{
+    thread_local IconvHandle handle = OpenIconv("UTF-8", "CP932");
+    return static_cast<iconv_t>(handle.get());
+}
+
+// Length of the well-formed UTF-8 sequence at the start of bytes, or 0 when it is not one.
+size_t Utf8SequenceLength(const unsigned char* bytes, size_t available)
+{
+    const unsigned char lead = bytes[0];
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// Runs the whole input through handle. Where the converter refuses input, skip(position, left)
+// says how many bytes to replace by one "?".
+template <typename SkipFunction>
+std::string Convert(iconv_t handle, std::string_view input, size_t sizeFactor, SkipFunction skip)
+{
+    std::string output;
+    if (handle == nullptr) {
+        output.reserve(input.size());
+        for (char byte : input)
+            output.push_back(static_cast<unsigned char>(byte) < 0x80 ? byte : '?');
+        return output;
+    }
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    output.resize(input.size() * sizeFactor + 16);
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    size_t written = 0;
+    while (inLeft > 0) {
+        char* out = output.data() + written;
+        size_t outLeft = output.size() - written;
+        const size_t result = iconv(handle, &in, &inLeft, &out, &outLeft);
+        written = output.size() - outLeft;
+        if (result != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            output.resize(output.size() * 2);
+            continue;
+        }
+        // EILSEQ, or EINVAL for a sequence cut off at the end: one "?" per refused piece.
+        const size_t skipped = skip(reinterpret_cast<const unsigned char*>(in), inLeft);
+        in += skipped;
+        inLeft -= skipped;
+        if (written == output.size())
+            output.resize(output.size() * 2);
+        output[written++] = '?';
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Flush any shift state (none for these encodings, but iconv expects the call).
+    for (;;) {
+        char* out = output.data() + written;
+        size_t outLeft = output.size() - written;
+        if (iconv(handle, nullptr, nullptr, &out, &outLeft) != static_cast<size_t>(-1)) {
+            written = output.size() - outLeft;
+            break;
+        }
+        if (errno != E2BIG)
+            break;
+        output.resize(output.size() * 2);
+    }
+    output.resize(written);
+    return output;
+}
+
+} // namespace
+
+std::string Trim(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string Utf8ToCp932(std::string_view utf8)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    // A character code page 932 cannot hold is skipped whole; invalid UTF-8 one byte at a time.
+    return Convert(Utf8ToCp932Handle(), utf8, 1, [](const unsigned char* bytes, size_t left) -> size_t {
+        const size_t length = Utf8SequenceLength(bytes, left);
+        return length == 0 ? 1 : length;
+    });
+}
+
+std::string Cp932ToUtf8(std::string_view cp932)
+{
+    if (IsAscii(cp932))
+        return std::string(cp932);
+    return Convert(Cp932ToUtf8Handle(), cp932, 3, [](const unsigned char*, size_t) -> size_t { return 1; });
+}
+
+std::string StripTags(std::string_view text)
+{
+    std::string result;
+    size_t position = 0;
+    for (;;) {
+        const size_t open = text.find('<', position);
+        if (open == std::string_view::npos)
+            break;
+        const size_t close = text.find('>', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        if (result.empty())
+            result.reserve(text.size());
+        result.append(text.substr(position, open - position));
+        position = close + 1;
+    }
+    result.append(text.substr(position));
+    return result;
+}
+
+void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& pieces)
+{
+    if (delimiter.empty()) {
+        if (!text.empty())
+            pieces.emplace_back(text);
+        return;
+    }
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t match = FindCharAligned(text, delimiter, position, false);
+        if (match == std::string::npos) {
+            pieces.emplace_back(text.substr(position));
+            return;
+        }
+        if (match > position)
+            pieces.emplace_back(text.substr(position, match - position));
+        position = match + delimiter.size();
+    }
+}
+
+size_t FindText(std::string_view text, std::string_view needle, size_t from, bool ignoreCase)
+{
+    return FindCharAligned(text, needle, from, ignoreCase);
+}
+
+bool ContainsText(std::string_view text, std::string_view needle, bool ignoreCase)
+{
+    return FindCharAligned(text, needle, 0, ignoreCase) != std::string::npos;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to, bool ignoreCase)
+{
+    return Replace(text, from, to, ignoreCase, true);
+}
+
+std::string ReplaceFirst(std::string_view text, std::string_view from, std::string_view to, bool ignoreCase)
+{
+    return Replace(text, from, to, ignoreCase, false);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string Sjis(std::string_view utf8Literal)
+{
+    return Utf8ToCp932(utf8Literal);
+}
+
+} // namespace web

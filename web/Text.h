@@ -25,7 +25,9 @@ std::string StripTags(std::string_view text);
 void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& pieces);
 
 // Double-byte aware search in code page 932 text; ignoreCase folds ASCII letters only.
-// Returns std::string::npos when not found.
+// from is taken to be the start of a character (0, or a position just behind an earlier match).
+// Returns std::string::npos when not found. Raw UTF-8 page lines need no such care: search them
+// with std::string_view::find.
 size_t FindText(std::string_view text, std::string_view needle, size_t from = 0, bool ignoreCase = false);
 bool ContainsText(std::string_view text, std::string_view needle, bool ignoreCase = false);
 // Replaces every occurrence (one left-to-right pass) / only the first occurrence.

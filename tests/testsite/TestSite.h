@@ -36,6 +36,8 @@ public:
     TestSite& operator=(const TestSite&) = delete;
 
     bool Start(); // both servers on 127.0.0.1, free ports; false on failure
+    // Both servers on the given loopback ports (0 picks a free one); false on failure.
+    bool Start(int httpPort, int httpsPort);
     void Stop();
 
     int HttpPort() const;
@@ -44,11 +46,17 @@ public:
     std::string ConnectTo() const;
     // The PEM file of the test certificate authority, for LOTSCOPE_CA_FILE.
     static std::string CaFile();
+    // A second certificate authority that did not sign the site's certificate: trusting only this
+    // one makes every https request fail verification.
+    static std::string UntrustedCaFile();
     // Sets both variables in this process's environment.
     void ExportEnvironment() const;
 
     // Pages given in code; they take precedence over the folder tree. target is path with query.
     void SetPage(const std::string& host, const std::string& target, Page page);
+    // A redirect answer (status 301, 302, 303, 307 or 308) to location, given in code like a page.
+    void SetRedirect(const std::string& host, const std::string& target, const std::string& location,
+                     int status = 302);
     void ClearPages();
 
     std::vector<RecordedRequest> Requests() const;
