@@ -15,6 +15,8 @@ struct TreeRow
     std::string ct3Name; // code page 932; empty when the second-level category has no children
     std::string ct2Code;
     std::string ct3Code;
+
+    bool operator==(const TreeRow&) const = default;
 };
 
 class CategoryStore
