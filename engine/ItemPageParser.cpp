@@ -377,7 +377,11 @@ void SaveNumberedImages(RunState& run)
             return;
         char number[8];
         std::snprintf(number, sizeof number, "%2.2d", k);
-        web::DownloadImageToFile(url, folder + id + "_" + number + ".jpg", run.settings.fetch);
+        const std::string path = folder + id + "_" + number + ".jpg";
+        // A NUL byte taken from a broken page would cut the file name short.
+        if (path.find('\0') != std::string::npos)
+            return;
+        web::DownloadImageToFile(url, path, run.settings.fetch);
     }
 }
 
