@@ -1,0 +1,308 @@
+// End-to-end runs of lotscope-cli against the loopback test site: the addresses requested, the CSV
+// bytes, the exit codes and the messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/testsite/TestSite.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSiteRoot = LOTSCOPE_SITE_ROOT;
+const char* const kCliPath = LOTSCOPE_CLI_PATH;
+const char* const kDbPath = LOTSCOPE_DB_PATH;
+const char* const kExpectedDir = LOTSCOPE_EXPECTED_DIR;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The acquisition time is the only value that changes from run to run: every row must carry one of
+// the right form, and it is replaced by a fixed text before the bytes are compared.
+std::string MaskTimestamps(const std::string& csv, int* rows = nullptr)
+{
+    static const std::regex stamp("\"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}\"\r\n");
+    if (rows)
+        *rows = static_cast<int>(std::distance(std::sregex_iterator(csv.begin(), csv.end(), stamp), std::sregex_iterator()));
+    return std::regex_replace(csv, stamp, "\"TIME\"\r\n");
+}
+
+struct CliResult
+{
+    int exitCode = -1;
+    std::string errorText;
+};
+
+class CliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("lotscope-cli-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "db");
+        // A private copy of the program beside its own db folder, so tests running at the same time
+        // never share a page file.
+        fs::copy_file(kCliPath, folder_ / "lotscope-cli");
+        fs::copy_file(kDbPath, folder_ / "db" / "lt_data.db");
+        site_ = std::make_unique<testsite::TestSite>(kSiteRoot);
+        ASSERT_TRUE(site_->Start());
+        site_->ExportEnvironment();
+    }
+
+    void TearDown() override
+    {
+        site_->Stop();
+        fs::remove_all(folder_);
+    }
+
+    pid_t Spawn(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{(folder_ / "lotscope-cli").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errPath = (folder_ / "stderr.txt").string();
+        const std::string outPath = (folder_ / "stdout.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        EXPECT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+    CliResult Wait(pid_t pid)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        CliResult result;
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.errorText = ReadFile(folder_ / "stderr.txt");
+        return result;
+    }
+
+    CliResult Run(const std::vector<std::string>& args) { return Wait(Spawn(args)); }
+
+    std::string Output() const { return ReadFile(folder_ / "stdout.txt"); }
+
+    std::vector<std::string> RequestedAddresses() const
+    {
+        std::vector<std::string> addresses;
+        for (const auto& r : site_->Requests())
+            addresses.push_back(std::string(r.https ? "https://" : "http://") + r.host + r.target);
+        return addresses;
+    }
+
+    std::string Expected(const std::string& name) const { return ReadFile(fs::path(kExpectedDir) / name); }
+
+    fs::path folder_;
+    std::unique_ptr<testsite::TestSite> site_;
+};
+
+const std::string kSearch = "https://auctions.yahoo.co.jp/search/search?";
+const std::string kList = "https://auctions.yahoo.co.jp/category/list/";
+
+TEST_F(CliTest, KeywordSearchWritesTwentyRowsOfTheAnnouncedPage)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--keyword", "  カメラ "});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    EXPECT_EQ(std::vector<std::string>{kSearch + "&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2"},
+              RequestedAddresses());
+    int rows = 0;
+    std::string masked = MaskTimestamps(ReadFile(csv), &rows);
+    EXPECT_EQ(20, rows);
+    EXPECT_EQ(Expected("keyword-simple.csv"), masked);
+    EXPECT_FALSE(fs::exists(folder_ / "db" / "tmp.dat"));
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(CliTest, DetailedSearchReadsItemPagesShipmentsAndSavesNumberedImages)
+{
+    const fs::path csv = folder_ / "out.csv";
+    const fs::path images = folder_ / "images";
+    fs::create_directories(images);
+    CliResult result = Run({"--output", csv.string(), "--keyword", "カメラ", "--detail", "--images", images.string()});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    // The search page, then per item its page, the shipments request when the page names no
+    // shipping cost (flea-market items have none), and its images in order.
+    EXPECT_EQ(Lines(Expected("keyword-detail-requests.txt")), RequestedAddresses());
+    int rows = 0;
+    std::string masked = MaskTimestamps(ReadFile(csv), &rows);
+    EXPECT_EQ(20, rows);
+    EXPECT_EQ(Expected("keyword-detail.csv"), masked);
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(images))
+        saved.push_back(entry.path().filename().string());
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(Lines(Expected("keyword-detail-images.txt")), saved);
+}
+
+TEST_F(CliTest, CategorySearchTakesTheFirstFiveOfSevenSubCategories)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--category", "1", "--sub", "0,1,2,3,4,5,6,"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    const std::vector<std::string> expected{
+        kList + "2084039759/?&auccat=2084039759&s1=score2&mode=2",
+        kList + "2084292086/?&auccat=2084292086&s1=score2&mode=2",
+        kList + "2084288672/?&auccat=2084288672&s1=score2&mode=2",
+        kList + "2084039561/?&auccat=2084039561&s1=score2&mode=2",
+        kList + "23568/?&auccat=23568&s1=score2&mode=2",
+    };
+    EXPECT_EQ(expected, RequestedAddresses());
+    int rows = 0;
+    std::string masked = MaskTimestamps(ReadFile(csv), &rows);
+    EXPECT_EQ(100, rows);
+    EXPECT_EQ(Expected("category-five.csv"), masked);
+}
+
+TEST_F(CliTest, SellerModeWalksTheSellerPageOnceAndIgnoresTheTree)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--seller", "camera_shop", "--category", "0", "--sub", "0,1,"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    EXPECT_EQ(std::vector<std::string>{"https://auctions.yahoo.co.jp/seller/camera_shop?sid=camera_shop&n=20&mode=2&s1=score2"},
+              RequestedAddresses());
+    int rows = 0;
+    std::string masked = MaskTimestamps(ReadFile(csv), &rows);
+    EXPECT_EQ(12, rows);
+    EXPECT_EQ(Expected("seller-simple.csv"), masked);
+}
+
+TEST_F(CliTest, InterruptDuringTheSecondSearchKeepsTheRowsOfTheFirst)
+{
+    const fs::path csv = folder_ / "out.csv";
+    pid_t pid = Spawn({"--output", csv.string(), "--category", "1", "--sub", "0,1,2,"});
+    // The second page is requested, then the program pauses before reading it: interrupt it there.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (site_->Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(2u, site_->Requests().size());
+    kill(pid, SIGINT);
+    CliResult result = Wait(pid);
+    EXPECT_EQ(130, result.exitCode) << result.errorText;
+    EXPECT_EQ(2u, RequestedAddresses().size());
+    int rows = 0;
+    std::string masked = MaskTimestamps(ReadFile(csv), &rows);
+    EXPECT_EQ(20, rows);
+    EXPECT_EQ(Expected("category-five.csv").substr(0, masked.size()), masked);
+    EXPECT_FALSE(fs::exists(folder_ / "db" / "tmp.dat"));
+}
+
+TEST_F(CliTest, NothingFoundLeavesTheHeaderAlone)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--keyword", "nothing-here"});
+    EXPECT_EQ(1, result.exitCode) << result.errorText;
+    std::string bytes = ReadFile(csv);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(1, std::count(bytes.begin(), bytes.end(), '\n'));
+    EXPECT_EQ(0, bytes.compare(0, 16, "\"\x83I\x81[\x83N\x83V\x83\x87\x83\x93ID\""));
+}
+
+TEST_F(CliTest, UnreachableSiteIsReportedAsSuch)
+{
+    site_->Stop();
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--keyword", "カメラ"});
+    EXPECT_EQ(3, result.exitCode) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find("サイトへのアクセスができませんでした。"));
+}
+
+TEST_F(CliTest, OutputThatCannotBeCreatedEndsWithExitFour)
+{
+    CliResult result = Run({"--output", (folder_ / "missing" / "out.csv").string(), "--keyword", "カメラ"});
+    EXPECT_EQ(4, result.exitCode) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find("保存先のファイルを作成できませんでした。"));
+    EXPECT_TRUE(site_->Requests().empty());
+}
+
+struct RefusalCase
+{
+    std::vector<std::string> args;
+    std::string message;
+};
+
+TEST_F(CliTest, RefusalsAndBadUsageExitTwoWithTheirMessage)
+{
+    const std::string out = (folder_ / "out.csv").string();
+    const std::vector<RefusalCase> cases{
+        {{"--output", out}, "分類が未指定の場合は、キーワードを入力してください。"},
+        {{"--output", out, "--seller", "  "}, "出品者IDが入力がされていません。"},
+        {{"--output", out, "--keyword", "a", "--price-kind", "1"}, "価格範囲の入力がされていません。"},
+        {{"--output", out, "--keyword", "a", "--condition", "5", "--condition", "6"},
+         "絞り込み設定でヤフオクとPayPayフリマ両方を除く事はできません。"},
+        {{"--output", out, "--seller", "x", "--condition", "5", "--condition", "6"},
+         "絞り込み設定でヤフオクとPayPayフリマ両方を除く事はできません。"},
+        {{"--output", out, "--keyword", "a", "--images", (folder_ / "nope").string()},
+         "指定された商品画像保存フォルダが見つかりません。"},
+        {{"--keyword", "a"}, "--output is required"},
+        {{"--output", out, "--order", "10", "--keyword", "a"}, "--order expects a number from 0 to 9"},
+        {{"--output", out, "--condition", "7", "--keyword", "a"}, "--condition expects a number from 1 to 6"},
+        {{"--output", out, "--min", "12a", "--keyword", "a"}, "--min expects up to 8 digits"},
+        {{"--output", out, "--category", "26"}, "there is no top category with the ID 26"},
+        {{"--output", out, "--category", "1", "--sub", "13,"}, "the category tree has no position 13"},
+        {{"--output", out, "--frobnicate"}, "unknown argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        CliResult result = Run(c.args);
+        EXPECT_EQ(2, result.exitCode);
+        EXPECT_NE(std::string::npos, result.errorText.find(c.message)) << result.errorText;
+    }
+    EXPECT_TRUE(site_->Requests().empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliTest, ListsTopCategoriesAndTheTreeOfOne)
+{
+    ASSERT_EQ(0, Run({"--list-categories"}).exitCode);
+    std::string top = Output();
+    EXPECT_EQ(0u, top.find("0\t（指定なし）\n1\tコンピュータ\n2\t家電、AV、カメラ\n"));
+    EXPECT_NE(std::string::npos, top.find("\n25\tその他\n"));
+
+    ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
+    std::string tree = Output();
+    EXPECT_EQ(0u, tree.find("コンピュータ\n0\tパソコン (2084039759)\n1\tタブレット (2084292086)\n"));
+    EXPECT_NE(std::string::npos, tree.find("\n12\tその他 (23564)\n"));
+}
+
+} // namespace
