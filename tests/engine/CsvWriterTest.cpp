@@ -1,0 +1,130 @@
+// The CSV file's bytes: headers in code page 932, quoting, CR LF, the row layouts and the rule that
+// suppresses a repeated item.
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "engine/CsvWriter.h"
+#include "engine/ListingParser.h"
+
+namespace {
+
+using namespace enginetest;
+
+const char kSimpleHeaderUtf8[] = "\"オークションID\",\"商品名\",\"カテゴリ\",\"現在価格\",\"即決価格\","
+                                 "\"出品形態・落札条件等\",\"入札数\",\"残り日数\",\"出品者ID\",\"出品者ページURL\","
+                                 "\"画像URL\",\"ページURL\",\"取得日時\"";
+
+int CountValues(const std::string& line)
+{
+    // Values are quoted and hold no quote in these tests: every value adds two quotes.
+    return static_cast<int>(std::count(line.begin(), line.end(), '"')) / 2;
+}
+
+TEST(CsvWriterTest, SimpleHeaderIsCodePage932WithCrLfAndNoBom)
+{
+    TempDir dir;
+    engine::CsvWriter writer;
+    ASSERT_TRUE(writer.Open(dir.File("a.csv")));
+    writer.WriteHeader(false);
+    writer.Close();
+    const std::string bytes = ReadFileBytes(dir.File("a.csv"));
+    // "オークションID" in code page 932, written out byte by byte.
+    EXPECT_EQ(bytes.substr(0, 14), "\"\x83\x49\x81\x5B\x83\x4E\x83\x56\x83\x87\x83\x93I");
+    EXPECT_EQ(bytes, web::Utf8ToCp932(kSimpleHeaderUtf8) + "\r\n");
+}
+
+TEST(CsvWriterTest, DetailedHeaderHas41Columns)
+{
+    const std::string header = web::Cp932ToUtf8(engine::DetailedHeader());
+    EXPECT_EQ(CountValues(header), 41);
+    EXPECT_EQ(header.rfind("\"オークションID\",\"商品名\",\"カテゴリ\",", 0), 0u);
+    EXPECT_NE(header.find(",\"残り日数\",\"商品説明\",\"商品の状態\","), std::string::npos);
+    EXPECT_NE(header.find(",\"画像URL1\",\"画像URL2\","), std::string::npos);
+    EXPECT_NE(header.find(",\"画像URL10\",\"ページURL\",\"取得日時\""), std::string::npos);
+}
+
+TEST(CsvWriterTest, ValuesAreQuotedWithInnerQuotesDoubled)
+{
+    const std::string values[] = {"", "a\"b,c", "\"", "x"};
+    EXPECT_EQ(engine::FormatCsvLine(values, 4), "\"\",\"a\"\"b,c\",\"\"\"\",\"x\"");
+}
+
+TEST(CsvWriterTest, RowLayoutsTakeTheirColumns)
+{
+    engine::ItemRecord record;
+    for (int i = 0; i < engine::FieldCount; ++i)
+        record[i] = "f" + std::to_string(i);
+    EXPECT_EQ(engine::SimpleRow(record),
+              "\"f0\",\"f1\",\"f2\",\"f3\",\"f4\",\"f5\",\"f6\",\"f16\",\"f25\",\"f28\",\"f29\",\"f39\",\"f40\"");
+    const std::string detailed = engine::DetailedRow(record);
+    EXPECT_EQ(CountValues(detailed), 41);
+    EXPECT_EQ(detailed.substr(0, 10), "\"f0\",\"f1\",");
+    EXPECT_EQ(detailed.substr(detailed.size() - 11), "\"f39\",\"f40\"");
+}
+
+TEST(CsvWriterTest, RowIsOnDiskAsSoonAsItIsWritten)
+{
+    TempDir dir;
+    engine::CsvWriter writer;
+    ASSERT_TRUE(writer.Open(dir.File("a.csv")));
+    engine::ItemRecord record;
+    record[engine::AuctionId] = "x1";
+    writer.WriteRow(record, false);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.csv")), "\"x1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+}
+
+TEST(CsvWriterTest, UnopenableFileWritesNothing)
+{
+    TempDir dir;
+    engine::CsvWriter writer;
+    EXPECT_FALSE(writer.Open(dir.File("missing/a.csv")));
+    writer.WriteHeader(true);
+    writer.WriteRow(engine::ItemRecord{}, true);
+    EXPECT_FALSE(writer.IsOpen());
+}
+
+// The end-of-item rule over a sequence of IDs: which rows reach the file.
+TEST(CsvWriterTest, RepeatedItemIsSuppressed)
+{
+    struct Case
+    {
+        std::vector<std::string> ids;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {{"a", "a", "b", "a"}, {"a", "b", "a"}},
+        {{"", "a", ""}, {"a", ""}}, // an empty ID first repeats the empty lastItemId
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.ids));
+        RunFixture fixture;
+        engine::RunState& run = fixture.Start();
+        for (const std::string& id : c.ids) {
+            run.record.Clear();
+            run.record[engine::AuctionId] = id;
+            engine::WriteItemRow(run, true);
+            EXPECT_EQ(run.lastItemId, id);
+        }
+        std::string expected;
+        for (const std::string& id : c.written)
+            expected += "\"" + id + "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+        EXPECT_EQ(fixture.Csv(), expected);
+        EXPECT_EQ(fixture.control.itemsWritten.load(), engine::kItemsHandled);
+    }
+}
+
+TEST(CsvWriterTest, DetailedRunWritesFortyOneColumnsWithoutPageUrl)
+{
+    RunFixture fixture;
+    fixture.job.withDetail = true;
+    engine::RunState& run = fixture.Start();
+    run.record[engine::AuctionId] = "x9";
+    run.record[engine::Title] = web::Sjis("説明に\"引用\"");
+    engine::WriteItemRow(run, true); // no page URL: no item page is read
+    const std::string csv = web::Cp932ToUtf8(fixture.Csv());
+    EXPECT_EQ(csv.rfind("\"x9\",\"説明に\"\"引用\"\"\",\"\",", 0), 0u);
+    EXPECT_EQ(csv.size() - csv.rfind("\r\n"), 2u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), ','), 40);
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+// Whole runs against the loopback test site.
+#include <gtest/gtest.h>
