@@ -34,7 +34,7 @@ std::string Clean(std::string_view line)
 // commits what it stored before.
 class Command
 {
-public:
+  public:
     Command(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks)
         : store_(store), settings_(settings), callbacks_(callbacks)
     {
@@ -117,7 +117,7 @@ public:
         return result_;
     }
 
-private:
+  private:
     CategoryStore& store_;
     const BuilderSettings& settings_;
     const BuilderCallbacks& callbacks_;

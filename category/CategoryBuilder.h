@@ -19,7 +19,7 @@ struct BuilderSettings
 
 struct BuilderCallbacks
 {
-    std::function<void(const std::string& statusUtf8)> showStatus; // "12件", then "" at the end
+    std::function<void(const std::string& statusUtf8)> showStatus;   // "12件", then "" at the end
     std::function<void(const std::string& messageUtf8)> showMessage; // "終了", or an error
     std::function<void()> processEvents; // once per top-level category of the second command
 };
@@ -27,7 +27,7 @@ struct BuilderCallbacks
 struct BuildResult
 {
     bool ok = false;
-    std::string error; // UTF-8
+    std::string error;  // UTF-8
     int rowsStored = 0; // rows inserted by the command (the first command counts its ID-0 row too)
 };
 
@@ -37,8 +37,10 @@ struct BuildResult
 std::string CodeOfLink(std::string_view link, bool questionMarkRule, bool& missingPiece);
 
 // First command: T01_Category1 from the site's top page.
-BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks);
+BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& settings,
+                               const BuilderCallbacks& callbacks);
 // Second command: T02_Category2 and T03_Category3 from the category list page of every top-level code.
-BuildResult BuildSubCategories(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks);
+BuildResult BuildSubCategories(CategoryStore& store, const BuilderSettings& settings,
+                               const BuilderCallbacks& callbacks);
 
 } // namespace category

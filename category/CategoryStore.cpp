@@ -78,7 +78,8 @@ std::string ColumnText(sqlite3_stmt* statement, int index)
     const unsigned char* text = sqlite3_column_text(statement, index);
     if (!text)
         return {};
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, index)));
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(statement, index)));
 }
 
 // Runs a SELECT and hands every row to onRow with the indexes of the named columns.
@@ -141,7 +142,9 @@ bool Insert(sqlite3* db, const std::string& sql, std::initializer_list<int> numb
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
@@ -211,8 +214,8 @@ bool CategoryStore::Create(const std::string& path, std::string& error)
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, Closer> db(raw);
     if (rc != SQLITE_OK) {
-        error = "カテゴリデータベースを作成できません: " + path + " (" + (db ? sqlite3_errmsg(db.get()) : "out of memory") +
-                ")";
+        error = "カテゴリデータベースを作成できません: " + path + " (" +
+                (db ? sqlite3_errmsg(db.get()) : "out of memory") + ")";
         return false;
     }
     db_ = std::move(db);
@@ -238,7 +241,9 @@ bool CategoryStore::TopCategoryNames(std::vector<std::string>& names, std::strin
     }
     return Query(
         db_.get(), "SELECT CT1_Name FROM T01_Category1 ORDER BY ID", {"CT1_Name"},
-        [&](sqlite3_stmt* row, const std::vector<int>& at) { names.push_back(web::Utf8ToCp932(ColumnText(row, at[0]))); },
+        [&](sqlite3_stmt* row, const std::vector<int>& at) {
+            names.push_back(web::Utf8ToCp932(ColumnText(row, at[0])));
+        },
         error);
 }
 
@@ -285,8 +290,8 @@ bool CategoryStore::Execute(const std::string& sql, std::string& error)
     }
     char* message = nullptr;
     if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        error = std::string("カテゴリデータベースの操作に失敗しました: ") + (message ? message : sqlite3_errmsg(db_.get())) +
-                "\n" + sql;
+        error = std::string("カテゴリデータベースの操作に失敗しました: ") +
+                (message ? message : sqlite3_errmsg(db_.get())) + "\n" + sql;
         sqlite3_free(message);
         return false;
     }
@@ -302,7 +307,9 @@ bool CategoryStore::TopCategoryCodes(std::vector<std::string>& codes, std::strin
     }
     return Query(
         db_.get(), "SELECT CT1_Code FROM T01_Category1 ORDER BY ID", {"CT1_Code"},
-        [&](sqlite3_stmt* row, const std::vector<int>& at) { codes.push_back(web::Utf8ToCp932(ColumnText(row, at[0]))); },
+        [&](sqlite3_stmt* row, const std::vector<int>& at) {
+            codes.push_back(web::Utf8ToCp932(ColumnText(row, at[0])));
+        },
         error);
 }
 

@@ -21,7 +21,7 @@ struct TreeRow
 
 class CategoryStore
 {
-public:
+  public:
     CategoryStore();
     ~CategoryStore();
     CategoryStore(const CategoryStore&) = delete;
@@ -59,7 +59,7 @@ public:
     // Raw handle for the builder.
     sqlite3* Handle() const;
 
-private:
+  private:
     struct Closer
     {
         void operator()(sqlite3* db) const;

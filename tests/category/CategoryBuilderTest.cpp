@@ -29,8 +29,13 @@ std::string Join(const std::vector<std::string>& lines)
 // The last head line (index 499) is a category heading that must not be read.
 std::string TopPage(const std::vector<std::string>& fromLine500)
 {
-    std::vector<std::string> lines = {"<!DOCTYPE html>", "<html lang=\"ja\">", "<head>",
-                                      "<meta charset=\"utf-8\">", "<title>ヤフオク!</title>", "</head>", "<body>"};
+    std::vector<std::string> lines = {"<!DOCTYPE html>",
+                                      "<html lang=\"ja\">",
+                                      "<head>",
+                                      "<meta charset=\"utf-8\">",
+                                      "<title>ヤフオク!</title>",
+                                      "</head>",
+                                      "<body>"};
     while (lines.size() < 499)
         lines.push_back("  <li class=\"nav\"><a href=\"http://auctions.yahoo.co.jp/guide/\">ガイド</a></li>");
     lines.push_back("  <h3><a href=\"http://auctions.yahoo.co.jp/list9/99999-category.html\">見出し前</a></h3>");
@@ -59,7 +64,7 @@ std::string ListPage(const std::vector<std::vector<std::string>>& entries)
 
 class CategoryBuilderTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(store.Create(dir.File("lt_data.db"), error)) << error;
@@ -123,9 +128,10 @@ protected:
     // A top page with two categories, built by the first command.
     void BuildTwoTopCategories()
     {
-        site.SetPage(kTopHost, "/",
-                     {TopPage({"<h3><a href=\"http://auctions.yahoo.co.jp/list1/23336-category.html\">コンピュータ</a></h3>",
-                               "<h3><a href=\"http://auctions.yahoo.co.jp/list1/21600-category.html\">本、雑誌</a></h3>"})});
+        site.SetPage(
+            kTopHost, "/",
+            {TopPage({"<h3><a href=\"http://auctions.yahoo.co.jp/list1/23336-category.html\">コンピュータ</a></h3>",
+                      "<h3><a href=\"http://auctions.yahoo.co.jp/list1/21600-category.html\">本、雑誌</a></h3>"})});
         ASSERT_TRUE(category::BuildTopCategories(store, settings, callbacks).ok);
         site.ClearRequests();
         statuses.clear();
@@ -162,17 +168,20 @@ TEST_F(CategoryBuilderTest, TopPageOfAtMost500LinesGivesOnlyTheNoCategoryRow)
 
 TEST_F(CategoryBuilderTest, TopCategoriesComeFromTheHeadingLinksAfterLine500)
 {
-    site.SetPage(kTopHost, "/",
-                 {TopPage({
-                     "  <div class=\"cat\">",
-                     "  <h3 class=\"ttl\"><a href=\"http://auctions.yahoo.co.jp/list1/23336-category.html\">コンピュータ</a></h3>",
-                     "  <h3><a href=\"http://auctions.yahoo.co.jp/special/\">特集</a></h3>",
-                     "  <h3><a href=\"https://auctions.yahoo.co.jp/list2/23632-category.html\">家電、AV、カメラ</a></h3>",
-                     "  <p><h3><a href=\"http://auctions.yahoo.co.jp/list3/22152-category.html\">音楽</a></h3></p>",
-                     "<h3><a href=\"http://auctions.yahoo.co.jp/list4/21600-category.html\">Bob's 本、雑誌</a></h3>",
-                     "\t<h3><a href=\"http://auctions.yahoo.co.jp/list5/21964-category.html\"><img src=\"i.gif\">映画、<b>ビデオ</b></a></h3>",
-                     "  </div>",
-                 })});
+    site.SetPage(
+        kTopHost, "/",
+        {TopPage({
+            "  <div class=\"cat\">",
+            "  <h3 class=\"ttl\"><a "
+            "href=\"http://auctions.yahoo.co.jp/list1/23336-category.html\">コンピュータ</a></h3>",
+            "  <h3><a href=\"http://auctions.yahoo.co.jp/special/\">特集</a></h3>",
+            "  <h3><a href=\"https://auctions.yahoo.co.jp/list2/23632-category.html\">家電、AV、カメラ</a></h3>",
+            "  <p><h3><a href=\"http://auctions.yahoo.co.jp/list3/22152-category.html\">音楽</a></h3></p>",
+            "<h3><a href=\"http://auctions.yahoo.co.jp/list4/21600-category.html\">Bob's 本、雑誌</a></h3>",
+            "\t<h3><a href=\"http://auctions.yahoo.co.jp/list5/21964-category.html\"><img "
+            "src=\"i.gif\">映画、<b>ビデオ</b></a></h3>",
+            "  </div>",
+        })});
 
     category::BuildResult result = category::BuildTopCategories(store, settings, callbacks);
 
@@ -217,13 +226,13 @@ TEST_F(CategoryBuilderTest, SubCategoriesComeFromTheListPageOfEveryTopCode)
     EXPECT_EQ(Requested(), (std::vector<std::string>{"http://category.auctions.yahoo.co.jp/jp/-catlist.html",
                                                      "http://category.auctions.yahoo.co.jp/jp/23336-catlist.html",
                                                      "http://category.auctions.yahoo.co.jp/jp/21600-catlist.html"}));
-    EXPECT_EQ(SecondRows(), (std::vector<std::string>{"0|1|全体|2084000001", "1|1|パソコン|2084039759",
-                                                      "1|2|タブレット|2084292086", "1|3|ソフトウエア|23568",
-                                                      "2|1|雑誌|21602"}));
+    EXPECT_EQ(SecondRows(),
+              (std::vector<std::string>{"0|1|全体|2084000001", "1|1|パソコン|2084039759", "1|2|タブレット|2084292086",
+                                        "1|3|ソフトウエア|23568", "2|1|雑誌|21602"}));
     EXPECT_EQ(ThirdRows(),
-              (std::vector<std::string>{"1|1|1|ノートブック、ノートパソコン|2084039760", "1|1|2|ァデスクトップ|2084039761",
-                                        "1|1|3|Mac's|2084039762", "1|2|1|iPad|2084292087",
-                                        "1|2|2|Android|2084292088", "2|1|1|週刊誌|21603"}));
+              (std::vector<std::string>{"1|1|1|ノートブック、ノートパソコン|2084039760",
+                                        "1|1|2|ァデスクトップ|2084039761", "1|1|3|Mac's|2084039762",
+                                        "1|2|1|iPad|2084292087", "1|2|2|Android|2084292088", "2|1|1|週刊誌|21603"}));
     EXPECT_EQ(result.rowsStored, 11);
     EXPECT_EQ(statuses, (std::vector<std::string>{"1件", "2件", "3件", ""}));
     EXPECT_EQ(messages, (std::vector<std::string>{"終了"}));
@@ -331,27 +340,38 @@ const std::vector<std::string> kThirdBefore = {"1|1|1|ノート|2"};
 
 INSTANTIATE_TEST_SUITE_P(
     Builder, SubCategoryFaults,
-    ::testing::Values(
-        SubFault{"unreachable", {}, "http://category.auctions.yahoo.co.jp/jp/23336-catlist.html", {"0|1|全体|2084000001"}, {}},
-        SubFault{"truncated entry",
-                 {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>", "<dd>",
-                  "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>",
-                  "<a href=\"http://x.jp/list/3-category.html\">"},
-                 "23336-catlist.html", kSecondBefore, kThirdBefore},
-        SubFault{"dd on the last line",
-                 {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>", "<dd>",
-                  "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>"},
-                 "23336-catlist.html", kSecondBefore, kThirdBefore},
-        SubFault{"question mark without a piece before it",
-                 {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>", "<dd>",
-                  "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>",
-                  "<a href=\"javascript:?fr=auc-cat\">", "次", "</dl>"},
-                 "23336-catlist.html", kSecondBefore, kThirdBefore},
-        SubFault{"rejected insert",
-                 {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>", "<dd>",
-                  "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>",
-                  "<a href=\"http://x.jp/list/3-category.html\">", "refused", "</dl>"},
-                 "refused by the test", kSecondBefore, kThirdBefore}),
+    ::testing::Values(SubFault{"unreachable",
+                               {},
+                               "http://category.auctions.yahoo.co.jp/jp/23336-catlist.html",
+                               {"0|1|全体|2084000001"},
+                               {}},
+                      SubFault{"truncated entry",
+                               {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>",
+                                "<dd>", "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>",
+                                "<a href=\"http://x.jp/list/3-category.html\">"},
+                               "23336-catlist.html",
+                               kSecondBefore,
+                               kThirdBefore},
+                      SubFault{"dd on the last line",
+                               {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>",
+                                "<dd>", "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>"},
+                               "23336-catlist.html",
+                               kSecondBefore,
+                               kThirdBefore},
+                      SubFault{"question mark without a piece before it",
+                               {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>",
+                                "<dd>", "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>",
+                                "<a href=\"javascript:?fr=auc-cat\">", "次", "</dl>"},
+                               "23336-catlist.html",
+                               kSecondBefore,
+                               kThirdBefore},
+                      SubFault{"rejected insert",
+                               {"<dl>", "<dd><h2>", "<a href=\"http://x.jp/jp/1-catlist.html\">", "パソコン</a></h2>",
+                                "<dd>", "<a href=\"http://x.jp/list/2-category.html\">", "ノート</a>", "<dd>",
+                                "<a href=\"http://x.jp/list/3-category.html\">", "refused", "</dl>"},
+                               "refused by the test",
+                               kSecondBefore,
+                               kThirdBefore}),
     [](const ::testing::TestParamInfo<SubFault>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)

@@ -26,7 +26,6 @@ namespace {
 const std::string kCp932Kanji = "\xFB\xFC\x8B\xB4\x81\x60\x87\x40"; // 髙橋～①
 const std::string kUtf8Kanji = "髙橋～①";
 
-
 void Exec(sqlite3* db, const std::string& sql)
 {
     char* message = nullptr;
@@ -49,7 +48,7 @@ std::vector<std::string> Column(sqlite3* db, const std::string& sql)
 
 class CategoryStoreTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(store.Create(path, error)) << error;
@@ -156,7 +155,8 @@ TEST_F(CategoryStoreTest, NamesAreUtf8InTheFileAndCodePage932InTheProgram)
 
     EXPECT_EQ(Column(store.Handle(), "SELECT CT1_Name FROM T01_Category1 ORDER BY ID"),
               (std::vector<std::string>{"Bob's 'best'", kUtf8Kanji}));
-    EXPECT_EQ(Column(store.Handle(), "SELECT CT3_Name FROM T03_Category3"), (std::vector<std::string>{kUtf8Kanji + "'"}));
+    EXPECT_EQ(Column(store.Handle(), "SELECT CT3_Name FROM T03_Category3"),
+              (std::vector<std::string>{kUtf8Kanji + "'"}));
 
     std::vector<std::string> names;
     ASSERT_TRUE(store.TopCategoryNames(names, error)) << error;

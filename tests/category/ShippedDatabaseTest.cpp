@@ -87,7 +87,7 @@ const std::vector<SecondRow> kSecondRows = {
 
 class ShippedDatabase : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(sqlite3_open_v2(LOTSCOPE_SHIPPED_DB, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK)

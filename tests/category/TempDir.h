@@ -7,7 +7,7 @@
 
 class TempDir
 {
-public:
+  public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lotscope-category-XXXXXX").string();
@@ -25,6 +25,6 @@ public:
 
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
