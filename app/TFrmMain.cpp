@@ -1,1 +1,1134 @@
-// placeholder
+// The main window: its controls, start-up, the category chooser and tree, the run start, the run's
+// host calls, the run end and the settings file.
+#include "app/TFrmMain.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/Dialogs.h"
+#include "app/FormSettings.h"
+#include "app/TMyEdit.h"
+#include "app/TMyThread.h"
+#include "category/CategoryBuilder.h"
+#include "category/CategoryTree.h"
+#include "desktop/TaskbarProgress.h"
+#include "engine/JobCheck.h"
+#include "web/Text.h"
+
+namespace {
+
+const char* const kDatabaseRelativePath = "db/lt_data.db";
+const char* const kTempPageRelativePath = "db/tmp.dat";
+const char* const kBuilderPageRelativePath = "tmp.dat";
+
+// Node data: the category code, and the name exactly as the store gave it (code page 932).
+constexpr int kCodeRole = Qt::UserRole;
+constexpr int kNameRole = Qt::UserRole + 1;
+
+constexpr int kExpandTag = 1;
+
+QString FromCp932(const std::string& text)
+{
+    return QString::fromStdString(web::Cp932ToUtf8(text));
+}
+
+std::string ToCp932(const QString& text)
+{
+    return web::Utf8ToCp932(text.toStdString());
+}
+
+// The text without blanks and control characters (code 32 or less) at both ends.
+QString Trimmed(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::string FileSystemPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// ".csv" compared with ASCII letters folded only; no extension counts as a different one.
+bool HasCsvExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString suffix = name.mid(dot);
+    if (suffix.size() != 4)
+        return false;
+    const char16_t expected[] = u".csv";
+    for (int i = 0; i < 4; ++i) {
+        char16_t c = suffix.at(i).unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        if (c != expected[i])
+            return false;
+    }
+    return true;
+}
+
+// Hints that appear at once and stay for a minute.
+class HintStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QFont PGothic(int pixelSize)
+{
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont Gothic(int pixelSize)
+{
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+template <typename Widget> Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* label = Named(new QLabel(text, parent), name);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items, int left, int top, int width)
+{
+    auto* list = Named(new QComboBox(parent), name);
+    list->addItems(items);
+    list->setCurrentIndex(0);
+    list->setGeometry(left, top, width, 20);
+    return list;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int left, int top)
+{
+    auto* box = Named(new QCheckBox(caption, parent), name);
+    box->move(left, top);
+    box->adjustSize();
+    box->resize(box->width(), 17);
+    return box;
+}
+
+// A simple RAII counter for the programmatic check changes of the tree.
+class Updating
+{
+public:
+    explicit Updating(int& counter) : counter(counter) { ++counter; }
+    ~Updating() { --counter; }
+    Updating(const Updating&) = delete;
+    Updating& operator=(const Updating&) = delete;
+
+private:
+    int& counter;
+};
+
+} // namespace
+
+TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      dialogs(dialogs),
+      baseFolder(baseFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : baseFolder)
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    BuildControls();
+    outputPath.clear();
+    subCategories.clear();
+    worker = nullptr;
+
+    // The price edits stand in grp01 between the price kind and the item state.
+    priceMinEdit = Named(new TMyEdit(grp01), "priceMinEdit");
+    priceMinEdit->setProperty("tag", 1);
+    priceMinEdit->setGeometry(80, 95, 72, 20);
+    priceMinEdit->setEnabled(false);
+    priceMaxEdit = Named(new TMyEdit(grp01), "priceMaxEdit");
+    priceMaxEdit->setProperty("tag", 2);
+    priceMaxEdit->setGeometry(164, 95, 72, 20);
+    priceMaxEdit->setEnabled(false);
+    SetTabOrder();
+
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain()
+{
+    // Only reached with a worker alive when the window is destroyed without the run having ended
+    // (a test, or the application torn down): stop it and let its pending calls through as no-ops,
+    // so it never waits on a window that is gone.
+    hostCallsIgnored = true;
+    if (workerThread) {
+        control->stopRequested.store(true);
+        while (workerThread && !workerThread->wait(QDeadlineTimer(20)))
+            QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    if (busyCursorShown)
+        QApplication::restoreOverrideCursor();
+}
+
+void TFrmMain::BuildControls()
+{
+    setWindowTitle(QStringLiteral("Lotscope"));
+    setFont(PGothic(12));
+    setFixedSize(552, 550);
+    move(0, 0);
+
+    const QStringList none{QStringLiteral("（指定なし）")};
+
+    grp01 = Named(new QGroupBox(QStringLiteral(" 商品データ絞り込み設定 "), this), "grp01");
+    grp01->setGeometry(8, 12, 249, 204);
+    lblWord = MakeLabel(grp01, "lblWord", QStringLiteral("キーワード : "), 12, 24);
+    txtWord = Named(new QLineEdit(grp01), "txtWord");
+    txtWord->setGeometry(80, 20, 156, 20);
+    txtWord->setMaxLength(30);
+    txtWord->installEventFilter(this);
+    lblBuy = MakeLabel(grp01, "lblBuy", QStringLiteral("購入方法 : "), 12, 49);
+    cmbBuy = MakeList(grp01, "cmbBuy", none + QStringList{QStringLiteral("オークション"), QStringLiteral("フリマ")}, 80,
+                      45, 156);
+    lblPrice = MakeLabel(grp01, "lblPrice", QStringLiteral("価格帯 :"), 12, 74);
+    cmbPrice = MakeList(grp01, "cmbPrice", none + QStringList{QStringLiteral("現在価格"), QStringLiteral("即決価格")},
+                        80, 70, 156);
+    lblPrice2 = MakeLabel(grp01, "lblPrice2", QStringLiteral("価格範囲 :"), 12, 99);
+    lblPrice2->setEnabled(false);
+    lblPriceBar = MakeLabel(grp01, "lblPriceBar", QStringLiteral("-"), 155, 99);
+    lblPriceBar->setEnabled(false);
+    lblItemStatus = MakeLabel(grp01, "lblItemStatus", QStringLiteral("商品状態 :"), 12, 124);
+    cmbStatus = MakeList(grp01, "cmbStatus", none + QStringList{QStringLiteral("新品"), QStringLiteral("中古")}, 80,
+                         120, 156);
+    lblSeller = MakeLabel(grp01, "lblSeller", QStringLiteral("出品者 :"), 12, 149);
+    cmbSeller = MakeList(grp01, "cmbSeller", none + QStringList{QStringLiteral("ストア"), QStringLiteral("個人")}, 80,
+                         145, 156);
+    lblOrder = MakeLabel(grp01, "lblOrder", QStringLiteral("出力順序 :"), 12, 174);
+    cmbOrder = MakeList(grp01, "cmbOrder",
+                        {QStringLiteral("おすすめ順"), QStringLiteral("新着順"), QStringLiteral("現在価格の安い順"),
+                         QStringLiteral("現在価格の高い順"), QStringLiteral("入札の多い順"),
+                         QStringLiteral("入札の少ない順"), QStringLiteral("残り時間の短い順"),
+                         QStringLiteral("残り時間の長い順"), QStringLiteral("即決価格の安い順"),
+                         QStringLiteral("即決価格の高い順")},
+                        80, 170, 156);
+
+    grp02 = Named(new QGroupBox(QStringLiteral(" その他の絞り込み設定 "), this), "grp02");
+    grp02->setGeometry(8, 224, 249, 81);
+    const QString conditionCaptions[7] = {
+        {},
+        QStringLiteral(" 新着"),
+        QStringLiteral(" 送料無料"),
+        QStringLiteral(" 匿名配送"),
+        QStringLiteral(" コンビニ受け取り"),
+        QStringLiteral(" ヤフオク出品を除く"),
+        QStringLiteral(" PayPayフリマを除く"),
+    };
+    for (int i = 1; i <= 6; ++i) {
+        const QByteArray name = "chkCondition" + QByteArray::number(i);
+        chkCondition[i] = MakeCheckBox(grp02, name.constData(), conditionCaptions[i], i <= 3 ? 12 : 105,
+                                       18 + 18 * ((i - 1) % 3));
+    }
+
+    grp03 = Named(new QGroupBox(QStringLiteral(" データ取得設定 "), this), "grp03");
+    grp03->setGeometry(8, 313, 249, 137);
+    chkDetail = MakeCheckBox(grp03, "chkDetail", QStringLiteral(" 商品の詳細情報を取得する"), 12, 18);
+    chkSeller = MakeCheckBox(grp03, "chkSeller", QStringLiteral(" 特定出品者の商品情報を取得する"), 12, 36);
+    lblSell = MakeLabel(grp03, "lblSell", QStringLiteral("出品者ID : "), 13, 61);
+    lblSell->setEnabled(false);
+    txtSeller = Named(new QLineEdit(grp03), "txtSeller");
+    txtSeller->setGeometry(76, 57, 160, 20);
+    txtSeller->setMaxLength(40);
+    txtSeller->setAttribute(Qt::WA_InputMethodEnabled, false);
+    txtSeller->setEnabled(false);
+    chkImgSave = MakeCheckBox(grp03, "chkImgSave", QStringLiteral(" 商品画像を保存する"), 12, 83);
+    txtDirPath = Named(new QLineEdit(QDir::homePath() + QLatin1Char('/'), grp03), "txtDirPath");
+    txtDirPath->setGeometry(12, 103, 196, 20);
+    txtDirPath->setFont(Gothic(12));
+    txtDirPath->setAttribute(Qt::WA_InputMethodEnabled, false);
+    txtDirPath->setEnabled(false);
+    btnDirPath = Named(new QPushButton(QStringLiteral("..."), grp03), "btnDirPath");
+    btnDirPath->setGeometry(211, 103, 25, 20);
+    btnDirPath->setEnabled(false);
+
+    // Help icons beside the three boxes whose choice lengthens a run.
+    auto* hintStyle = new HintStyle;
+    hintStyle->setParent(this);
+    const QPixmap helpIcon = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16);
+    auto makeIcon = [&](const char* name, int top) {
+        auto* icon = Named(new QLabel(grp03), name);
+        icon->setPixmap(helpIcon);
+        icon->setGeometry(224, top, 16, 16);
+        icon->setStyle(hintStyle);
+        icon->setToolTipDuration(60000);
+        return icon;
+    };
+    img01 = makeIcon("img01", 18);
+    img02 = makeIcon("img02", 36);
+    img03 = makeIcon("img03", 83);
+
+    btnAction = Named(new QPushButton(QStringLiteral("取得開始 (&R)"), this), "btnAction");
+    btnAction->setGeometry(8, 460, 124, 28);
+    btnClear = Named(new QPushButton(QStringLiteral("クリア (&N)"), this), "btnClear");
+    btnClear->setGeometry(133, 460, 124, 28);
+    btnCancel = Named(new QPushButton(QStringLiteral("キャンセル (&C)"), this), "btnCancel");
+    btnCancel->setGeometry(8, 489, 249, 28);
+    btnCancel->setEnabled(false);
+
+    lblCtgr = MakeLabel(this, "lblCtgr", QStringLiteral("大分類の指定 :"), 271, 15);
+    cmbCtgr = MakeList(this, "cmbCtgr", {}, 269, 31, 275);
+    cmbCtgr->setMaxVisibleItems(40);
+    chkItem = MakeCheckBox(this, "chkItem", QStringLiteral(" 全選択 / 全解除"), 269, 65);
+    chkItem->setEnabled(false);
+    spbCollapse = Named(new QToolButton(this), "spbCollapse");
+    spbCollapse->setText(QStringLiteral("+"));
+    spbCollapse->setProperty("tag", 2);
+    spbCollapse->setGeometry(512, 65, 15, 15);
+    spbExpand = Named(new QToolButton(this), "spbExpand");
+    spbExpand->setText(QStringLiteral("-"));
+    spbExpand->setProperty("tag", kExpandTag);
+    spbExpand->setGeometry(528, 65, 15, 15);
+    for (QToolButton* button : {spbCollapse, spbExpand}) {
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setEnabled(false);
+    }
+    TreeView = Named(new QTreeWidget(this), "TreeView");
+    TreeView->setGeometry(269, 82, 275, 436);
+    TreeView->setFont(PGothic(13));
+    TreeView->setHeaderHidden(true);
+    TreeView->setColumnCount(1);
+    TreeView->setIndentation(15);
+    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Space must reach the check boxes, not an input method.
+    TreeView->setAttribute(Qt::WA_InputMethodEnabled, false);
+    TreeView->setEnabled(false);
+
+    lblStatus = Named(new QLabel(QStringLiteral("　　"), this), "lblStatus");
+    lblStatus->setGeometry(8, 521, 533, 13);
+    lblStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    prgBar = Named(new QProgressBar(this), "prgBar");
+    prgBar->setGeometry(0, 534, 552, 16);
+    prgBar->setRange(0, 100);
+    prgBar->setValue(0);
+    prgBar->setTextVisible(false);
+
+    // The developer commands that rebuild the category store; never shown nor enabled.
+    btnGetCategory = Named(new QPushButton(QStringLiteral("ｶﾃ1"), this), "btnGetCategory");
+    btnGetCategory->setGeometry(484, 0, 30, 14);
+    btnGetCategory2 = Named(new QPushButton(QStringLiteral("ｶﾃ2"), this), "btnGetCategory2");
+    btnGetCategory2->setGeometry(516, 0, 30, 14);
+    for (QPushButton* button : {btnGetCategory, btnGetCategory2}) {
+        button->setVisible(false);
+        button->setEnabled(false);
+    }
+
+    connect(btnAction, &QPushButton::clicked, this, &TFrmMain::btnActionClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
+    connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
+    connect(btnDirPath, &QPushButton::clicked, this, &TFrmMain::btnDirPathClick);
+    // A check box's handler runs on every change of state, by the user or by code.
+    connect(chkSeller, &QCheckBox::toggled, this, &TFrmMain::chkSellerClick);
+    connect(chkImgSave, &QCheckBox::toggled, this, &TFrmMain::chkImgSaveClick);
+    connect(chkItem, &QCheckBox::toggled, this, &TFrmMain::chkItemClick);
+    // A list's handler runs only when the user chooses an item.
+    connect(cmbPrice, &QComboBox::activated, this, &TFrmMain::cmbPriceClick);
+    connect(cmbCtgr, &QComboBox::activated, this, &TFrmMain::cmbCtgrClick);
+    connect(spbExpand, &QToolButton::clicked, this, [this] { spbButtonClick(spbExpand); });
+    connect(spbCollapse, &QToolButton::clicked, this, [this] { spbButtonClick(spbCollapse); });
+    connect(TreeView, &QTreeWidget::itemChanged, this, &TFrmMain::TreeViewItemChanged);
+    connect(btnGetCategory, &QPushButton::clicked, this, &TFrmMain::btnGetCategoryClick);
+    connect(btnGetCategory2, &QPushButton::clicked, this, &TFrmMain::btnGetCategory2Click);
+}
+
+void TFrmMain::SetTabOrder()
+{
+    const QList<QWidget*> order{txtWord,       cmbBuy,        cmbPrice,      priceMinEdit,  priceMaxEdit,
+                                cmbStatus,     cmbSeller,     cmbOrder,      chkCondition[1], chkCondition[2],
+                                chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6], txtSeller,
+                                chkDetail,     chkSeller,     chkImgSave,    txtDirPath,    btnDirPath,
+                                cmbCtgr,       chkItem,       TreeView,      btnAction,     btnClear,
+                                btnCancel};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TFrmMain::FormCreate()
+{
+    taskbarAvailable = false;
+    categoryStorePresent = false;
+    const QString databasePath = baseFolder + QLatin1String(kDatabaseRelativePath);
+    taskbarAvailable = InitializeTaskbarAPI();
+
+    img01->setProperty("hint", QStringLiteral("詳細情報を含めて取得する場合は取得時間が増加します。"));
+    img02->setProperty("hint",
+                       QStringLiteral("出品者指定時は購入方法、出品者、中・小分類の絞り込み条件は適用されません。"));
+    img03->setProperty("hint", QStringLiteral("商品画像を含めて取得する場合は取得時間が増加します。"));
+    SetHintsEnabled(true);
+
+    if (!QFileInfo(databasePath).isFile())
+        return; // AfterShow reports it
+    categoryStorePresent = true;
+    std::string error;
+    if (!store.Open(FileSystemPath(databasePath), error)) {
+        storeError = QString::fromStdString(error);
+        return;
+    }
+    FillCategoryCombo();
+    FillCategoryTree();
+}
+
+void TFrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!afterShowPosted) {
+        afterShowPosted = true;
+        QMetaObject::invokeMethod(this, &TFrmMain::AfterShow, Qt::QueuedConnection);
+    }
+}
+
+void TFrmMain::AfterShow()
+{
+    const QString databaseMessage = QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。");
+    if (!categoryStorePresent) {
+        dialogs.Information(this, QStringLiteral("設定エラー"), databaseMessage);
+        EndApplication();
+        return;
+    }
+    if (!storeError.isEmpty()) {
+        // A store that exists but cannot be read: say why and end, rather than offer a form without
+        // categories (and then overwrite the stored tree with an empty one).
+        dialogs.Information(this, QStringLiteral("設定エラー"), databaseMessage + QStringLiteral("\n\n") + storeError);
+        EndApplication();
+        return;
+    }
+    LoadSettings();
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event)
+{
+    if (ending) {
+        // The application ends on its own once the worker is gone.
+        event->ignore();
+        return;
+    }
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TFrmMain::FormCloseQuery(bool& canClose)
+{
+    if (!btnCancel->isEnabled()) {
+        SaveSettings();
+        canClose = true;
+        return;
+    }
+    if (dialogs.Question(this, QStringLiteral("終了確認"), QStringLiteral("取得処理の実行中ですが終了しますか？"),
+                         false)) {
+        outcome = outcome == RunOutcome::CloseRequested ? RunOutcome::CloseConfirmed : RunOutcome::CloseRequested;
+        btnCancelClick();
+    }
+    canClose = false;
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtWord && event->type() == QEvent::MouseButtonDblClick) {
+        txtWordDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmMain::WorkerAlive() const
+{
+    return !workerThread.isNull();
+}
+
+QString TFrmMain::SettingsPath() const
+{
+    return baseFolder + QLatin1String(kSettingsRelativePath);
+}
+
+void TFrmMain::ShowError(const QString& message)
+{
+    dialogs.Information(this, QStringLiteral("Error"), message);
+}
+
+void TFrmMain::SetHintsEnabled(bool enabled)
+{
+    for (QLabel* icon : {img01, img02, img03})
+        icon->setToolTip(enabled ? icon->property("hint").toString() : QString());
+}
+
+// ---- Category chooser and tree ----
+
+void TFrmMain::FillCategoryCombo()
+{
+    cmbCtgr->clear();
+    std::vector<std::string> names;
+    std::string error;
+    if (!store.TopCategoryNames(names, error)) {
+        storeError = QString::fromStdString(error);
+        return;
+    }
+    for (const std::string& name : names)
+        cmbCtgr->addItem(FromCp932(name));
+    if (cmbCtgr->count() > 0)
+        cmbCtgr->setCurrentIndex(0);
+}
+
+void TFrmMain::FillCategoryTree()
+{
+    Updating updating(treeUpdating);
+    TreeView->clear();
+    nodes.clear();
+    const int topCategory = cmbCtgr->currentIndex();
+    const bool enabled = topCategory > 0;
+    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand})
+        widget->setEnabled(enabled);
+    if (!enabled)
+        return;
+
+    TreeView->setUpdatesEnabled(false);
+    std::vector<category::TreeRow> rows;
+    std::string error;
+    const bool read = store.TreeRows(topCategory, rows, error);
+    for (const category::TreeNode& node : category::BuildCategoryTree(rows)) {
+        QTreeWidgetItem* item = node.level == 0 || node.parent < 0
+                                    ? new QTreeWidgetItem(TreeView)
+                                    : new QTreeWidgetItem(nodes[static_cast<size_t>(node.parent)]);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setText(0, QStringLiteral(" ") + FromCp932(node.name));
+        item->setData(0, kCodeRole, QByteArray::fromStdString(node.code));
+        item->setData(0, kNameRole, QByteArray::fromStdString(node.name));
+        item->setCheckState(0, Qt::Unchecked);
+        nodes.push_back(item);
+    }
+    TreeView->setUpdatesEnabled(true);
+    if (!read)
+        ShowError(QString::fromStdString(error));
+}
+
+QTreeWidgetItem* TFrmMain::NodeAt(int index) const
+{
+    if (index < 0 || index >= NodeCount())
+        return nullptr;
+    return nodes[static_cast<size_t>(index)];
+}
+
+bool TFrmMain::IsNodeChecked(QTreeWidgetItem* node) const
+{
+    return node->checkState(0) != Qt::Unchecked;
+}
+
+void TFrmMain::SetNodeChecked(QTreeWidgetItem* node, bool checked)
+{
+    Updating updating(treeUpdating);
+    node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TFrmMain::UpdateParentCheck(QTreeWidgetItem* node, bool checked)
+{
+    QTreeWidgetItem* parent = node->parent();
+    if (!parent)
+        return;
+    if (!checked) {
+        SetNodeChecked(parent, false);
+        return;
+    }
+    for (int i = 0; i < parent->childCount(); ++i) {
+        if (!IsNodeChecked(parent->child(i)))
+            return;
+    }
+    SetNodeChecked(parent, true);
+}
+
+void TFrmMain::CheckNodeWithFamily(QTreeWidgetItem* node, bool checked)
+{
+    SetNodeChecked(node, checked);
+    UpdateParentCheck(node, checked);
+    for (int i = 0; i < node->childCount(); ++i)
+        SetNodeChecked(node->child(i), checked);
+}
+
+void TFrmMain::SyncSelectAllBox()
+{
+    const bool allChecked =
+        !nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [this](QTreeWidgetItem* n) { return IsNodeChecked(n); });
+    const QSignalBlocker detached(chkItem);
+    if (chkItem->isChecked() && !allChecked)
+        chkItem->setChecked(false);
+    else if (!chkItem->isChecked() && allChecked)
+        chkItem->setChecked(true);
+}
+
+// The tree has toggled a box (a click on the box, or Space on the selected node): apply the family
+// rules to the new state. Changes made here are not user toggles and are ignored.
+void TFrmMain::TreeViewItemChanged(QTreeWidgetItem* node, int column)
+{
+    if (treeUpdating > 0 || column != 0)
+        return;
+    CheckNodeWithFamily(node, IsNodeChecked(node));
+    SyncSelectAllBox();
+}
+
+void TFrmMain::SelectNode(QTreeWidgetItem* node)
+{
+    TreeView->setCurrentItem(node);
+}
+
+void TFrmMain::cmbCtgrClick()
+{
+    FillCategoryTree();
+    chkItem->setChecked(false);
+    if (!nodes.empty()) {
+        SelectNode(nodes.front());
+        TreeView->setFocus();
+    }
+}
+
+void TFrmMain::chkItemClick()
+{
+    const bool checked = chkItem->isChecked();
+    for (QTreeWidgetItem* node : nodes)
+        SetNodeChecked(node, checked);
+}
+
+void TFrmMain::spbButtonClick(QObject* sender)
+{
+    auto* button = qobject_cast<QToolButton*>(sender);
+    if (!button || nodes.empty())
+        return;
+    TreeView->setUpdatesEnabled(false);
+    if (button->property("tag").toInt() == kExpandTag)
+        TreeView->expandAll();
+    else
+        TreeView->collapseAll();
+    TreeView->setUpdatesEnabled(true);
+    SelectNode(nodes.front());
+    TreeView->scrollToItem(nodes.front(), QAbstractItemView::PositionAtTop);
+    TreeView->setFocus();
+}
+
+// ---- Search form ----
+
+void TFrmMain::chkSellerClick()
+{
+    const bool checked = chkSeller->isChecked();
+    txtSeller->setEnabled(checked);
+    lblSell->setEnabled(checked);
+}
+
+void TFrmMain::chkImgSaveClick()
+{
+    const bool checked = chkImgSave->isChecked();
+    txtDirPath->setEnabled(checked);
+    btnDirPath->setEnabled(checked);
+}
+
+void TFrmMain::cmbPriceClick()
+{
+    const bool priced = cmbPrice->currentIndex() == 1 || cmbPrice->currentIndex() == 2;
+    for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
+        widget->setEnabled(priced);
+}
+
+void TFrmMain::txtWordDblClick()
+{
+    txtWord->selectAll();
+}
+
+void TFrmMain::btnDirPathClick()
+{
+    QString folder = dialogs.ExistingDirectory(this, QStringLiteral("フォルダを指定して下さい。"));
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    txtDirPath->setText(folder);
+}
+
+void TFrmMain::btnActionClick()
+{
+    engine::SearchJob job;
+    job.keyword = ToCp932(Trimmed(txtWord->text()));
+    job.buyKind = cmbBuy->currentIndex();
+    job.priceKind = cmbPrice->currentIndex();
+    job.priceMin = ToCp932(Trimmed(priceMinEdit->text()));
+    job.priceMax = ToCp932(Trimmed(priceMaxEdit->text()));
+    job.itemStatus = cmbStatus->currentIndex();
+    job.sellerKind = cmbSeller->currentIndex();
+    job.sortOrder = cmbOrder->currentIndex();
+    for (int i = 1; i <= 6; ++i)
+        job.conditions[static_cast<size_t>(i)] = chkCondition[i]->isChecked();
+    job.withDetail = chkDetail->isChecked();
+    job.sellerMode = chkSeller->isChecked();
+    job.sellerId = ToCp932(Trimmed(txtSeller->text()));
+    job.saveImages = chkImgSave->isChecked();
+    job.imageDir = FileSystemPath(Trimmed(txtDirPath->text()));
+    job.topCategory = cmbCtgr->currentIndex();
+    job.topCategoryName = ToCp932(cmbCtgr->currentText());
+
+    const std::string priceMinBefore = job.priceMin;
+    const std::string priceMaxBefore = job.priceMax;
+    const std::string imageDirBefore = job.imageDir;
+    const engine::JobCheckResult check = engine::CheckSearchJob(job, [](const std::string& folder) {
+        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(folder))).isDir();
+    });
+    // The price swap stays done even when the start is refused later.
+    if (job.priceMin != priceMinBefore || job.priceMax != priceMaxBefore) {
+        priceMinEdit->setText(FromCp932(job.priceMin));
+        priceMaxEdit->setText(FromCp932(job.priceMax));
+    }
+    // The list of chosen tree positions is built once the keyword and price checks have passed.
+    if (!job.sellerMode && (check.ok || check.failedStep >= 6)) {
+        subCategories.clear();
+        for (int i = 0; i < NodeCount(); ++i) {
+            QTreeWidgetItem* node = nodes[static_cast<size_t>(i)];
+            if (node->parent() && IsNodeChecked(node->parent()))
+                continue;
+            if (IsNodeChecked(node))
+                subCategories += std::to_string(i) + ",";
+        }
+    }
+    if (!check.ok) {
+        ShowError(QString::fromStdString(check.message));
+        return;
+    }
+    if (job.saveImages && job.imageDir != imageDirBefore)
+        txtDirPath->setText(QFile::decodeName(QByteArray::fromStdString(job.imageDir)));
+
+    QString suffix;
+    if (cmbCtgr->currentIndex() > 0 && !chkSeller->isChecked())
+        suffix = QStringLiteral("_") + cmbCtgr->currentText().remove(QLatin1Char('/'));
+    outputPath = QStringLiteral("ヤフオク商品一覧") + suffix + QStringLiteral(".csv");
+
+    const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
+                                                QStringLiteral("CSVファイル (*.csv)"));
+    if (chosen.isEmpty())
+        return;
+    outputPath = chosen;
+    if (!HasCsvExtension(outputPath))
+        outputPath += QStringLiteral(".csv");
+
+    const QFileInfo existing(outputPath);
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(outputPath)) {
+        ShowError(QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"));
+        return;
+    }
+
+    outcome = RunOutcome::Completed;
+    if (!busyCursorShown) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        busyCursorShown = true;
+    }
+
+    btnAction->setEnabled(false);
+    btnClear->setEnabled(false);
+    btnCancel->setEnabled(true);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             btnDirPath,    lblWord,         lblBuy,          lblPrice,        lblPrice2,       lblPriceBar,
+             lblItemStatus, lblSeller,       lblOrder,        lblCtgr,         lblSell,         txtWord,
+             priceMinEdit,  priceMaxEdit,    txtSeller,       txtDirPath,      cmbBuy,          cmbPrice,
+             cmbStatus,     cmbSeller,       cmbOrder,        cmbCtgr,         chkCondition[1], chkCondition[2],
+             chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6], chkSeller,       chkImgSave,
+             chkDetail,     chkItem})
+        widget->setEnabled(false);
+    SetHintsEnabled(false);
+    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, spbCollapse, spbExpand})
+        widget->setEnabled(false);
+
+    prgBar->setValue(0);
+    QPalette palette = lblStatus->palette();
+    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    lblStatus->setPalette(palette);
+    lblStatus->setText(QStringLiteral("ページ情報を取得中です。しばらくお待ちください。"));
+    repaint();
+
+    if (worker)
+        return;
+    job.subCategories = subCategories;
+    job.outputPath = FileSystemPath(outputPath);
+    engine::EngineSettings settings = engineSettings;
+    settings.tempPagePath = FileSystemPath(baseFolder + QLatin1String(kTempPageRelativePath));
+    control = std::make_shared<engine::RunControl>();
+    // Running from here, not from the worker's first step: a Cancel click before the thread gets
+    // going is then a cancel request and never taken for the end of the run.
+    control->running.store(true);
+    worker = new TMyThread(this, std::move(job), control, std::move(settings));
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    workerThread = worker;
+    worker->start();
+}
+
+// ---- The run's host calls (window thread, the worker waiting) ----
+
+std::string TFrmMain::LookupTopCategoryCode(int topCategory)
+{
+    std::string code = "0";
+    std::string error;
+    if (hostCallsIgnored || !store.TopCategoryCode(topCategory, code, error))
+        return "0";
+    return code;
+}
+
+void TFrmMain::ResetProgress(int maximum)
+{
+    if (hostCallsIgnored)
+        return;
+    // A maximum of 0 would turn the bar into a busy indicator.
+    prgBar->setRange(0, std::max(maximum, 1));
+    prgBar->setValue(0);
+}
+
+void TFrmMain::StepProgress()
+{
+    if (hostCallsIgnored)
+        return;
+    prgBar->setValue(std::min(prgBar->value() + 1, prgBar->maximum()));
+    if (taskbarAvailable)
+        SetTaskbarProgressValue(prgBar->value(), prgBar->maximum());
+}
+
+void TFrmMain::ShowStatus(const std::string& textCp932)
+{
+    if (hostCallsIgnored)
+        return;
+    lblStatus->setText(FromCp932(textCp932));
+}
+
+std::optional<engine::TreeNodeInfo> TFrmMain::ReadTreeNode(int position)
+{
+    QTreeWidgetItem* node = NodeAt(position);
+    if (hostCallsIgnored || !node)
+        return std::nullopt;
+    engine::TreeNodeInfo info;
+    info.code = node->data(0, kCodeRole).toByteArray().toStdString();
+    info.level = node->parent() ? 1 : 0;
+    info.text = node->data(0, kNameRole).toByteArray().toStdString();
+    if (node->parent())
+        info.parentText = node->parent()->data(0, kNameRole).toByteArray().toStdString();
+    return info;
+}
+
+void TFrmMain::NotifyRunEnd()
+{
+    if (hostCallsIgnored)
+        return;
+    btnCancelClick();
+}
+
+// ---- Run end ----
+
+void TFrmMain::btnCancelClick()
+{
+    const bool running = control && control->running.load();
+    if (outcome == RunOutcome::Completed && !running) {
+        // The worker's final call.
+        worker = nullptr;
+        const int itemsWritten = control ? control->itemsWritten.load() : engine::kNothingHandled;
+        if (itemsWritten == engine::kNothingHandled)
+            outcome = RunOutcome::NothingFound;
+        else if (itemsWritten == engine::kSiteUnreachable)
+            outcome = RunOutcome::SiteUnreachable;
+        else if (itemsWritten == engine::kOutputFileFailed)
+            outcome = RunOutcome::OutputFileFailed;
+        FinishRun(outcome);
+    } else if (outcome == RunOutcome::Completed) {
+        if (!dialogs.Question(this, QStringLiteral("中断確認"), QStringLiteral("取得処理を中断します。\nよろしいですか？"),
+                              false))
+            return;
+        outcome = RunOutcome::Cancelled;
+        if (worker)
+            worker->RequestStop();
+    } else if (!running) {
+        // The worker's final call after a cancel or a close request.
+        worker = nullptr;
+        FinishRun(outcome);
+    } else if (outcome == RunOutcome::CloseRequested) {
+        if (worker)
+            worker->RequestStop();
+        outcome = RunOutcome::CloseConfirmed;
+    }
+    // Otherwise the worker has already been told to stop and its final call restores the window.
+}
+
+void TFrmMain::FinishRun(RunOutcome runOutcome)
+{
+    if (busyCursorShown) {
+        QApplication::restoreOverrideCursor();
+        busyCursorShown = false;
+    }
+    switch (runOutcome) {
+    case RunOutcome::Completed:
+        QApplication::beep();
+        QApplication::alert(this);
+        if (dialogs.Question(this, QStringLiteral("処理確認"),
+                             QStringLiteral("商品情報の取得が完了しました。\n保存したファイルを開きますか？"), true)) {
+            if (QFileInfo::exists(outputPath))
+                dialogs.OpenDocument(outputPath);
+            else
+                ShowError(QStringLiteral("該当するファイルが見つかりませんでした。"));
+        }
+        break;
+    case RunOutcome::NothingFound:
+        dialogs.Information(this, QStringLiteral("検索終了"), QStringLiteral("該当する商品情報は見つかりませんでした。"));
+        break;
+    case RunOutcome::CloseRequested:
+    case RunOutcome::CloseConfirmed:
+        btnCancel->setEnabled(false);
+        SaveSettings();
+        EndApplication();
+        return;
+    case RunOutcome::SiteUnreachable:
+        ShowError(QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
+        break;
+    case RunOutcome::OutputFileFailed:
+        ShowError(QStringLiteral("保存先のファイルを作成できませんでした。"));
+        break;
+    case RunOutcome::Cancelled:
+        break;
+    }
+    if (taskbarAvailable)
+        SetTaskbarProgressState(tbpsNone);
+    lblStatus->setText(QString());
+    prgBar->setValue(0);
+
+    btnAction->setEnabled(true);
+    btnClear->setEnabled(true);
+    btnCancel->setEnabled(false);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             lblWord, lblBuy, lblPrice, lblItemStatus, lblSeller, lblOrder, lblCtgr, txtWord, cmbBuy, cmbPrice,
+             cmbStatus, cmbSeller, cmbOrder, cmbCtgr, chkCondition[1], chkCondition[2], chkCondition[3],
+             chkCondition[4], chkCondition[5], chkCondition[6], chkSeller, chkDetail, chkImgSave})
+        widget->setEnabled(true);
+    SetHintsEnabled(true);
+    if (cmbPrice->currentIndex() > 0) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
+            widget->setEnabled(true);
+    }
+    if (cmbCtgr->currentIndex() > 0) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand})
+            widget->setEnabled(true);
+    }
+    if (chkSeller->isChecked()) {
+        lblSell->setEnabled(true);
+        txtSeller->setEnabled(true);
+    }
+    if (chkImgSave->isChecked()) {
+        txtDirPath->setEnabled(true);
+        btnDirPath->setEnabled(true);
+    }
+}
+
+void TFrmMain::EndApplication()
+{
+    ending = true;
+    auto emitOnce = [this] {
+        if (quitEmitted)
+            return;
+        quitEmitted = true;
+        emit quitRequested();
+    };
+    // The worker is in its final call or about to return from it: the end waits until its thread
+    // object is gone, so the application never ends under a thread that still runs.
+    if (workerThread) {
+        connect(workerThread, &QObject::destroyed, this, emitOnce);
+        return;
+    }
+    QMetaObject::invokeMethod(this, emitOnce, Qt::QueuedConnection);
+}
+
+void TFrmMain::btnClearClick()
+{
+    if (!dialogs.Question(this, QStringLiteral("変更確認"), QStringLiteral("設定した条件を初期化します。\nよろしいですか？"),
+                          false))
+        return;
+    lblStatus->setText(QString());
+    QPalette palette = lblStatus->palette();
+    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    lblStatus->setPalette(palette);
+
+    txtWord->clear();
+    priceMinEdit->clear();
+    priceMaxEdit->clear();
+    priceMinEdit->setEnabled(false);
+    priceMaxEdit->setEnabled(false);
+    txtSeller->clear();
+    txtSeller->setEnabled(false);
+    txtDirPath->setText(QDir::homePath() + QLatin1Char('/'));
+    txtDirPath->setEnabled(false);
+    lblPrice2->setEnabled(false);
+    lblPriceBar->setEnabled(false);
+    lblSell->setEnabled(false);
+
+    for (QComboBox* list : {cmbBuy, cmbPrice, cmbStatus, cmbSeller, cmbOrder})
+        list->setCurrentIndex(0);
+    for (QCheckBox* box : {chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4], chkCondition[5],
+                           chkCondition[6], chkItem, chkSeller, chkDetail, chkImgSave})
+        box->setChecked(false);
+    btnDirPath->setEnabled(false);
+
+    if (cmbCtgr->currentIndex() != 0) {
+        cmbCtgr->setCurrentIndex(0);
+        FillCategoryTree();
+    }
+}
+
+// ---- Settings file ----
+
+void TFrmMain::LoadSettings()
+{
+    FormSettings settings;
+    if (!ReadFormSettings(FileSystemPath(SettingsPath()), settings))
+        return;
+
+    txtWord->setText(FromCp932(settings.word));
+    priceMinEdit->setText(FromCp932(settings.priceMin));
+    priceMaxEdit->setText(FromCp932(settings.priceMax));
+    txtSeller->setText(FromCp932(settings.sellerId));
+    txtDirPath->setText(FromCp932(settings.imageDir));
+    // A position outside a list (a file edited by hand) leaves the list as it is.
+    auto applyPosition = [](QComboBox* list, int position) {
+        if (position >= 0 && position < list->count())
+            list->setCurrentIndex(position);
+    };
+    applyPosition(cmbBuy, settings.buy);
+    applyPosition(cmbStatus, settings.status);
+    applyPosition(cmbSeller, settings.seller);
+    applyPosition(cmbOrder, settings.order);
+    for (int i = 1; i <= 6; ++i)
+        chkCondition[i]->setChecked(settings.conditions[static_cast<size_t>(i - 1)]);
+    chkSeller->setChecked(settings.checkSeller);
+    chkDetail->setChecked(settings.checkDetail);
+    chkImgSave->setChecked(settings.checkImage);
+
+    if (settings.price == 1 || settings.price == 2) {
+        cmbPrice->setCurrentIndex(settings.price);
+        for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
+            widget->setEnabled(true);
+    }
+
+    if (settings.category > 0 && settings.category < cmbCtgr->count()) {
+        cmbCtgr->setCurrentIndex(settings.category);
+        FillCategoryTree();
+        const TreeListPlan plan = TreeListRestore(settings.treeList, NodeCount());
+        for (int i = 0; i < NodeCount(); ++i) {
+            if (plan.checked[static_cast<size_t>(i)])
+                SetNodeChecked(nodes[static_cast<size_t>(i)], true);
+        }
+        if (plan.partial) {
+            for (QTreeWidgetItem* node : nodes) {
+                if (node->parent() && IsNodeChecked(node) && !IsNodeChecked(node->parent()))
+                    node->parent()->setExpanded(true);
+            }
+        }
+        if (plan.allChecked)
+            chkItem->setChecked(true);
+        if (QTreeWidgetItem* selected = NodeAt(plan.selectNode))
+            SelectNode(selected);
+    }
+}
+
+void TFrmMain::SaveSettings()
+{
+    FormSettings settings;
+    settings.word = ToCp932(Trimmed(txtWord->text()));
+    settings.priceMin = ToCp932(Trimmed(priceMinEdit->text()));
+    settings.priceMax = ToCp932(Trimmed(priceMaxEdit->text()));
+    settings.sellerId = ToCp932(Trimmed(txtSeller->text()));
+    settings.imageDir = ToCp932(Trimmed(txtDirPath->text()));
+    settings.buy = cmbBuy->currentIndex();
+    settings.price = cmbPrice->currentIndex();
+    settings.status = cmbStatus->currentIndex();
+    settings.seller = cmbSeller->currentIndex();
+    settings.order = cmbOrder->currentIndex();
+    settings.category = cmbCtgr->currentIndex();
+    for (int i = 1; i <= 6; ++i)
+        settings.conditions[static_cast<size_t>(i - 1)] = chkCondition[i]->isChecked();
+    settings.checkSeller = chkSeller->isChecked();
+    settings.checkDetail = chkDetail->isChecked();
+    settings.checkImage = chkImgSave->isChecked();
+    std::vector<bool> checked;
+    checked.reserve(nodes.size());
+    for (QTreeWidgetItem* node : nodes)
+        checked.push_back(IsNodeChecked(node));
+    settings.treeList = TreeListText(checked);
+    // Nothing is written when db/ is missing; a failed write never keeps the window from closing.
+    WriteFormSettings(FileSystemPath(SettingsPath()), settings);
+}
+
+// ---- Developer commands that rebuild the category store ----
+
+namespace {
+
+category::BuilderCallbacks BuilderCallbacksFor(QWidget* window, QLabel* status, Dialogs& dialogs)
+{
+    category::BuilderCallbacks callbacks;
+    callbacks.showStatus = [status](const std::string& text) {
+        status->setText(QString::fromStdString(text));
+        status->repaint();
+    };
+    callbacks.showMessage = [window, &dialogs](const std::string& message) {
+        dialogs.Information(window, QStringLiteral("Lotscope"), QString::fromStdString(message));
+    };
+    callbacks.processEvents = [] { QCoreApplication::processEvents(); };
+    return callbacks;
+}
+
+} // namespace
+
+void TFrmMain::btnGetCategoryClick()
+{
+    category::BuilderSettings settings;
+    settings.pagePath = FileSystemPath(baseFolder + QLatin1String(kBuilderPageRelativePath));
+    category::BuildTopCategories(store, settings, BuilderCallbacksFor(this, lblStatus, dialogs));
+}
+
+void TFrmMain::btnGetCategory2Click()
+{
+    category::BuilderSettings settings;
+    settings.pagePath = FileSystemPath(baseFolder + QLatin1String(kBuilderPageRelativePath));
+    category::BuildSubCategories(store, settings, BuilderCallbacksFor(this, lblStatus, dialogs));
+}

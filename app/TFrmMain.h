@@ -1,0 +1,184 @@
+// The main window: search form, category chooser and tree, run start and end, settings file.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "app/RunOutcome.h"
+#include "category/CategoryStore.h"
+#include "engine/RunHost.h"
+#include "engine/Worker.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class Dialogs;
+class TMyEdit;
+class TMyThread;
+
+class TFrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    // baseFolder holds db/ (lt_data.db, lt.ini, tmp.dat) and the builder's tmp.dat; it ends in "/".
+    // Empty means the executable's folder.
+    explicit TFrmMain(Dialogs& dialogs, const QString& baseFolder = QString(), QWidget* parent = nullptr);
+    ~TFrmMain() override;
+
+    // Window state that the run and the tests look at.
+    bool CategoryStorePresent() const { return categoryStorePresent; }
+    RunOutcome Outcome() const { return outcome; }
+    const QString& OutputPath() const { return outputPath; }
+    const std::string& SubCategories() const { return subCategories; }
+    bool TaskbarAvailable() const { return taskbarAvailable; }
+    // A worker thread of this window still exists (it may be finishing its last call).
+    bool WorkerAlive() const;
+    QString SettingsPath() const;
+    // Engine settings of the next run (tests shorten the pause and the timeouts).
+    void SetEngineSettings(const engine::EngineSettings& settings) { engineSettings = settings; }
+    const engine::EngineSettings& EngineSettingsOfRuns() const { return engineSettings; }
+
+    // The run's host calls, carried out on the window thread.
+    std::string LookupTopCategoryCode(int topCategory);
+    void ResetProgress(int maximum);
+    void StepProgress();
+    void ShowStatus(const std::string& textCp932);
+    std::optional<engine::TreeNodeInfo> ReadTreeNode(int position);
+    void NotifyRunEnd();
+
+    // Category tree nodes, in flat index order (each top node followed by its children).
+    int NodeCount() const { return static_cast<int>(nodes.size()); }
+    QTreeWidgetItem* NodeAt(int index) const;
+    bool IsNodeChecked(QTreeWidgetItem* node) const;
+    void SetNodeChecked(QTreeWidgetItem* node, bool checked);
+    void UpdateParentCheck(QTreeWidgetItem* node, bool checked);
+    void CheckNodeWithFamily(QTreeWidgetItem* node, bool checked);
+    void SyncSelectAllBox();
+
+    void FillCategoryCombo();
+    void FillCategoryTree();
+    void LoadSettings();
+    void SaveSettings();
+
+signals:
+    // The application is to end (missing database, or a run ended by closing the window). Emitted
+    // only once no worker of this window is left.
+    void quitRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void SetTabOrder();
+    void FormCreate();
+    void AfterShow();
+    void FormCloseQuery(bool& canClose);
+
+    void btnActionClick();
+    void btnCancelClick();
+    void btnClearClick();
+    void btnDirPathClick();
+    void chkSellerClick();
+    void chkImgSaveClick();
+    void cmbPriceClick();
+    void cmbCtgrClick();
+    void chkItemClick();
+    void spbButtonClick(QObject* sender);
+    void txtWordDblClick();
+    void TreeViewItemChanged(QTreeWidgetItem* node, int column);
+    void btnGetCategoryClick();
+    void btnGetCategory2Click();
+
+    void FinishRun(RunOutcome runOutcome);
+    void SetHintsEnabled(bool enabled);
+    void SelectNode(QTreeWidgetItem* node);
+    void EndApplication();
+    void ShowError(const QString& message);
+
+    Dialogs& dialogs;
+    const QString baseFolder;
+
+    // Designed controls, under their design names.
+    QGroupBox* grp01 = nullptr;
+    QLabel* lblWord = nullptr;
+    QLineEdit* txtWord = nullptr;
+    QLabel* lblBuy = nullptr;
+    QComboBox* cmbBuy = nullptr;
+    QLabel* lblPrice = nullptr;
+    QComboBox* cmbPrice = nullptr;
+    QLabel* lblPrice2 = nullptr;
+    QLabel* lblPriceBar = nullptr;
+    QLabel* lblItemStatus = nullptr;
+    QComboBox* cmbStatus = nullptr;
+    QLabel* lblSeller = nullptr;
+    QComboBox* cmbSeller = nullptr;
+    QLabel* lblOrder = nullptr;
+    QComboBox* cmbOrder = nullptr;
+    QGroupBox* grp02 = nullptr;
+    QCheckBox* chkCondition[7] = {}; // [1]..[6]
+    QGroupBox* grp03 = nullptr;
+    QCheckBox* chkDetail = nullptr;
+    QLabel* img01 = nullptr;
+    QCheckBox* chkSeller = nullptr;
+    QLabel* img02 = nullptr;
+    QLabel* lblSell = nullptr;
+    QLineEdit* txtSeller = nullptr;
+    QCheckBox* chkImgSave = nullptr;
+    QLabel* img03 = nullptr;
+    QLineEdit* txtDirPath = nullptr;
+    QPushButton* btnDirPath = nullptr;
+    QPushButton* btnAction = nullptr;
+    QPushButton* btnClear = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QLabel* lblStatus = nullptr;
+    QProgressBar* prgBar = nullptr;
+    QLabel* lblCtgr = nullptr;
+    QComboBox* cmbCtgr = nullptr;
+    QCheckBox* chkItem = nullptr;
+    QToolButton* spbCollapse = nullptr;
+    QToolButton* spbExpand = nullptr;
+    QTreeWidget* TreeView = nullptr;
+    QPushButton* btnGetCategory = nullptr;
+    QPushButton* btnGetCategory2 = nullptr;
+
+    // Members shared with the run.
+    TMyThread* worker = nullptr; // the current run's worker, forgotten at its final call
+    TMyEdit* priceMinEdit = nullptr;
+    TMyEdit* priceMaxEdit = nullptr;
+    bool taskbarAvailable = false;
+    std::shared_ptr<engine::RunControl> control; // running, itemsWritten and the stop flag of the run
+    QString outputPath;
+    std::string subCategories;
+
+    bool categoryStorePresent = false;
+    QString storeError; // the store exists but cannot be used
+    RunOutcome outcome = RunOutcome::Completed;
+    bool busyCursorShown = false;
+
+    category::CategoryStore store;
+    engine::EngineSettings engineSettings;
+    std::vector<QTreeWidgetItem*> nodes;
+    int treeUpdating = 0;               // programmatic check changes in progress
+    QPointer<TMyThread> workerThread;   // alive until the thread object is deleted
+    bool afterShowPosted = false;
+    bool ending = false;      // the application is ending: no more questions, no more host calls
+    bool quitEmitted = false;
+    bool hostCallsIgnored = false; // the window is being destroyed
+};
