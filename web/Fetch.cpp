@@ -4,6 +4,7 @@
 #include "web/PageFile.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,32 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* userData)
     return bytes;
 }
 
+// Ends a body that has received nothing more for stallSeconds. curl's own low-speed check covers
+// the wait for the first bytes, but it averages over several seconds, so after a burst of data it
+// would let a stalled body hang that much longer.
+struct StallWatch
+{
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+    curl_off_t lastReceived = 0;
+    long stallSeconds = 60;
+};
+
+int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
+{
+    auto* watch = static_cast<StallWatch*>(userData);
+    const auto now = std::chrono::steady_clock::now();
+    if (received == 0) {
+        watch->lastReceived = 0;
+        return 0;
+    }
+    if (received != watch->lastReceived) {
+        watch->lastReceived = received;
+        watch->lastProgress = now;
+        return 0;
+    }
+    return now - watch->lastProgress >= std::chrono::seconds(watch->stallSeconds) ? 1 : 0;
+}
+
 bool IsFollowedRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -151,6 +178,8 @@ TransferResult Transfer(const std::string& address, const std::string& path, con
     BodySink sink;
     sink.path = &path;
     ResponseTracker tracker;
+    StallWatch stallWatch;
+    stallWatch.stallSeconds = options.stallSeconds;
     char errorText[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, SlistCleanup> connectTo;
 
@@ -179,6 +208,9 @@ TransferResult Transfer(const std::string& address, const std::string& path, con
         set(CURLOPT_CONNECTTIMEOUT, options.connectSeconds);
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+        set(CURLOPT_XFERINFOFUNCTION, &WatchProgress);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(&stallWatch));
+        set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_WRITEFUNCTION, &WriteBody);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
         set(CURLOPT_HEADERFUNCTION, &ReadHeader);
