@@ -61,6 +61,8 @@ class Command
     // the address could not be read.
     bool LoadPage(const std::string& address, std::vector<std::string>& lines)
     {
+        // The page of the previous address must never pass for this one.
+        web::RemoveFile(settings_.pagePath);
         web::FetchUrlToFile(address, settings_.pagePath, settings_.fetch);
         if (settings_.pauseMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(settings_.pauseMilliseconds));
@@ -106,8 +108,10 @@ class Command
         // SQLite ends a transaction by itself after some errors (a full disk, for one).
         if (inTransaction_ && store_.Handle() && !sqlite3_get_autocommit(store_.Handle())) {
             std::string error;
-            if (!store_.Execute("COMMIT", error))
+            if (!store_.Execute("COMMIT", error)) {
                 Fail(error);
+                store_.Execute("ROLLBACK", error); // leave the connection usable
+            }
         }
         inTransaction_ = false;
         result_.ok = result_.error.empty();
