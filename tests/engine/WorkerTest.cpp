@@ -1,0 +1,60 @@
+// The end steps of a run when an error escapes it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "Fixtures.h"
+#include "engine/Worker.h"
+#include "web/Fetch.h"
+#include "web/PageFile.h"
+
+namespace {
+
+using namespace enginetest;
+
+class ThrowingHost : public RecordingHost
+{
+public:
+    std::string LookupTopCategoryCode(int) override { throw std::runtime_error("category store gone"); }
+};
+
+TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
+{
+    // Nothing may leave the machine should the run get as far as a download.
+    ::setenv("LOTSCOPE_CONNECT_TO", ":443:127.0.0.1:1,:80:127.0.0.1:1", 1);
+    web::InitNetwork();
+    RunFixture fixture;
+    ThrowingHost host;
+    fixture.job.topCategory = 3;
+    std::ofstream(fixture.settings.tempPagePath) << "old page";
+
+    engine::Execute(fixture.job, host, fixture.control, fixture.settings);
+
+    EXPECT_FALSE(fixture.control.running.load());
+    EXPECT_FALSE(web::FileExists(fixture.settings.tempPagePath));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Reset 1", "Step", "End"}));
+    // The header reached the file and the file was closed.
+    EXPECT_EQ(ReadFileBytes(fixture.job.outputPath), engine::SimpleHeader() + "\r\n");
+}
+
+TEST(WorkerTest, RunningIsSetDuringTheRunAndClearedBeforeTheEndCall)
+{
+    ::setenv("LOTSCOPE_CONNECT_TO", ":443:127.0.0.1:1,:80:127.0.0.1:1", 1);
+    web::InitNetwork();
+    RunFixture fixture;
+    fixture.job.sellerMode = true;
+    fixture.job.sellerId = "s";
+    fixture.control.itemsWritten = 5;
+    std::vector<bool> runningSeen;
+    fixture.host.onCall = [&](const std::string&) { runningSeen.push_back(fixture.control.running.load()); };
+
+    engine::Execute(fixture.job, fixture.host, fixture.control, fixture.settings);
+
+    EXPECT_EQ(fixture.host.calls.back(), "End");
+    EXPECT_EQ(runningSeen, (std::vector<bool>{true, false})); // the status line, then the end call
+    EXPECT_EQ(fixture.control.itemsWritten.load(), engine::kSiteUnreachable);
+}
+
+} // namespace
