@@ -1,7 +1,9 @@
 // Reading a downloaded page file as raw lines.
 #include "web/PageFile.h"
 
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +28,9 @@ private:
     int fd_;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& content)
+// Reads the whole file into buffer (no zero-filling, pages can be megabytes); false when it cannot
+// be read.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     const int fd = file.get();
@@ -35,20 +39,24 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    content.resize(static_cast<size_t>(info.st_size));
-    size_t filled = 0;
+    size_t capacity = static_cast<size_t>(info.st_size) + 1;
+    buffer.reset(new char[capacity]);
+    size = 0;
     for (;;) {
-        if (filled == content.size())
-            content.resize(content.size() + 65536);
-        const ssize_t count = ::read(fd, content.data() + filled, content.size() - filled);
+        if (size == capacity) {
+            // The file grew while being read: take the rest too.
+            std::unique_ptr<char[]> larger(new char[capacity * 2]);
+            std::memcpy(larger.get(), buffer.get(), size);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t count = ::read(fd, buffer.get() + size, capacity - size);
         if (count < 0)
             return false;
         if (count == 0)
-            break;
-        filled += static_cast<size_t>(count);
+            return true;
+        size += static_cast<size_t>(count);
     }
-    content.resize(filled);
-    return true;
 }
 
 } // namespace
@@ -67,33 +75,34 @@ void RemoveFile(const std::string& path)
 std::vector<std::string> LoadLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    std::string content;
-    if (!ReadWholeFile(path, content) || content.empty())
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    if (!ReadWholeFile(path, buffer, size) || size == 0)
         return lines;
 
-    const char* const begin = content.data();
-    const char* const end = begin + content.size();
-    size_t lineEnds = 0;
-    for (const char* p = begin; p != end; ++p)
-        lineEnds += (*p == '\n') | (*p == '\r');
-    lines.reserve(lineEnds + 1);
-
-    const char* lineStart = begin;
-    const char* p = begin;
-    while (p != end) {
-        const char byte = *p;
-        if (byte != '\n' && byte != '\r') {
-            ++p;
+    const char* const end = buffer.get() + size;
+    const char* lineStart = buffer.get();
+    lines.reserve(size / 40 + 1);
+    // Pages end their lines with LF almost always: find each LF quickly, then look for a CR before
+    // it. The next LF is remembered, so a file of CR line ends is not searched over and over.
+    const char* lineFeed = nullptr;
+    while (lineStart != end) {
+        if (lineFeed == nullptr || lineFeed < lineStart) {
+            lineFeed = static_cast<const char*>(std::memchr(lineStart, '\n', end - lineStart));
+            if (lineFeed == nullptr)
+                lineFeed = end;
+        }
+        const char* carriageReturn = static_cast<const char*>(std::memchr(lineStart, '\r', lineFeed - lineStart));
+        if (carriageReturn != nullptr) {
+            lines.emplace_back(lineStart, carriageReturn);
+            lineStart = carriageReturn + 1;
+            if (lineStart != end && *lineStart == '\n')
+                ++lineStart;
             continue;
         }
-        lines.emplace_back(lineStart, p);
-        ++p;
-        if (byte == '\r' && p != end && *p == '\n')
-            ++p;
-        lineStart = p;
+        lines.emplace_back(lineStart, lineFeed);
+        lineStart = lineFeed == end ? end : lineFeed + 1;
     }
-    if (lineStart != end)
-        lines.emplace_back(lineStart, end);
     return lines;
 }
 

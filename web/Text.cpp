@@ -3,6 +3,7 @@
 #include "web/Text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
@@ -34,8 +35,16 @@ bool IsAsciiLetter(char byte)
 
 bool IsAscii(std::string_view text)
 {
-    for (char byte : text) {
-        if (static_cast<unsigned char>(byte) >= 0x80)
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p != end; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
             return false;
     }
     return true;
