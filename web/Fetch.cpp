@@ -120,6 +120,8 @@ struct StallWatch
 int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* watch = static_cast<StallWatch*>(userData);
+    if (watch->stallSeconds <= 0)
+        return 0;
     const auto now = std::chrono::steady_clock::now();
     if (received == 0) {
         watch->lastReceived = 0;
@@ -202,7 +204,6 @@ TransferResult Transfer(const std::string& address, const std::string& path, con
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 20L);
-        set(CURLOPT_AUTOREFERER, 1L);
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
         set(CURLOPT_CONNECTTIMEOUT, options.connectSeconds);
@@ -228,8 +229,8 @@ TransferResult Transfer(const std::string& address, const std::string& path, con
         long responseCode = 0;
         if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &responseCode) != CURLE_OK)
             responseCode = 0;
-        const bool followFailed = result != CURLE_OK && tracker.finalHasLocation &&
-                                  IsFollowedRedirect(tracker.finalStatus);
+        const bool followFailed =
+            result != CURLE_OK && tracker.finalHasLocation && IsFollowedRedirect(tracker.finalStatus);
         outcome.opened = responseCode != 0 && tracker.finalStatus != 0 && !followFailed;
         outcome.status = tracker.finalStatus;
         outcome.complete = outcome.opened && result == CURLE_OK;
@@ -258,7 +259,9 @@ TransferResult Transfer(const std::string& address, const std::string& path, con
 
 void InitNetwork()
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Should this fail, every transfer fails to start and leaves no file, which callers handle.
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return;
 }
 
 void ShutdownNetwork()

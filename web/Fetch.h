@@ -6,7 +6,9 @@
 namespace web {
 
 // Timeouts of one transfer. A connection that cannot be made within connectSeconds, or a transfer
-// that delivers nothing for stallSeconds, fails like an address that cannot be opened.
+// that delivers nothing for stallSeconds, fails like an address that cannot be opened; a body that
+// stalls or breaks off part way keeps what arrived, like any read that fails mid-body.
+// 0 leaves curl's own connect timeout (300 s) and turns the stall limit off.
 struct FetchOptions
 {
     long connectSeconds = 60;

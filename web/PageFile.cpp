@@ -13,7 +13,7 @@ namespace {
 
 class FileDescriptor
 {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor()
     {
@@ -24,7 +24,7 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -36,7 +36,9 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, siz
     const int fd = file.get();
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     size_t capacity = static_cast<size_t>(info.st_size) + 1;
@@ -63,7 +65,9 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, siz
 
 bool FileExists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

@@ -223,8 +223,7 @@ int TestSite::HttpsPort() const
 
 std::string TestSite::ConnectTo() const
 {
-    return ":443:127.0.0.1:" + std::to_string(impl_->httpsPort) + ",:80:127.0.0.1:" +
-           std::to_string(impl_->httpPort);
+    return ":443:127.0.0.1:" + std::to_string(impl_->httpsPort) + ",:80:127.0.0.1:" + std::to_string(impl_->httpPort);
 }
 
 std::string TestSite::CaFile()
@@ -249,8 +248,7 @@ void TestSite::SetPage(const std::string& host, const std::string& target, Page 
     impl_->pages[{host, target}] = StoredPage{std::move(page), {}};
 }
 
-void TestSite::SetRedirect(const std::string& host, const std::string& target, const std::string& location,
-                           int status)
+void TestSite::SetRedirect(const std::string& host, const std::string& target, const std::string& location, int status)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->pages[{host, target}] = StoredPage{Page{"Moved\n", status, "text/plain"}, location};

@@ -56,7 +56,8 @@ int main(int argc, char** argv)
 
     testsite::TestSite site(root);
     if (!site.Start(httpPort, httpsPort)) {
-        std::fprintf(stderr, "lotscope-testsite: cannot start the servers (ports in use, or certificates missing: %s)\n",
+        std::fprintf(stderr,
+                     "lotscope-testsite: cannot start the servers (ports in use, or certificates missing: %s)\n",
                      testsite::TestSite::CaFile().c_str());
         return 1;
     }
@@ -74,8 +75,7 @@ int main(int argc, char** argv)
         const auto requests = site.Requests();
         for (; shown < requests.size(); ++shown) {
             const auto& request = requests[shown];
-            std::printf("%s://%s%s\n", request.https ? "https" : "http", request.host.c_str(),
-                        request.target.c_str());
+            std::printf("%s://%s%s\n", request.https ? "https" : "http", request.host.c_str(), request.target.c_str());
         }
         std::fflush(stdout);
         if (received == SIGINT || received == SIGTERM)

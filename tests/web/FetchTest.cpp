@@ -54,7 +54,7 @@ int ClosedPort()
 // closes or keeps the connection open without sending more until the test ends.
 class RawServer
 {
-public:
+  public:
     RawServer(std::string reply, bool closeAfterReply) : reply_(std::move(reply)), close_(closeAfterReply)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -79,7 +79,7 @@ public:
 
     int Port() const { return port_; }
 
-private:
+  private:
     bool WaitReadable(int fd)
     {
         pollfd entry{fd, POLLIN, 0};
@@ -122,7 +122,7 @@ private:
 
 class FetchTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(site.Start());
@@ -178,8 +178,8 @@ TEST_F(FetchTest, ImageDownloadsDrawNoAgent)
             EXPECT_EQ(request.userAgent, web::UserAgentText(0));
         }
     }
-    EXPECT_EQ(pageAgents, (std::vector<std::string>{web::UserAgentText(0), web::UserAgentText(0),
-                                                     web::UserAgentText(4)}));
+    EXPECT_EQ(pageAgents,
+              (std::vector<std::string>{web::UserAgentText(0), web::UserAgentText(0), web::UserAgentText(4)}));
 }
 
 struct BodyCase
@@ -204,8 +204,8 @@ TEST_F(FetchTest, SavesTheBodyByteForByteWhateverTheStatus)
         SCOPED_TRACE(c.name);
         PlaceOlderPage();
         site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/x1?a=1", {c.body, c.status, "text/html"});
-        EXPECT_NO_THROW(Fetch(std::string(c.scheme) + "://page.auctions.yahoo.co.jp/jp/auction/x1?a=1", oldPage,
-                              options));
+        EXPECT_NO_THROW(
+            Fetch(std::string(c.scheme) + "://page.auctions.yahoo.co.jp/jp/auction/x1?a=1", oldPage, options));
         ASSERT_TRUE(web::FileExists(oldPage));
         EXPECT_EQ(ReadFile(oldPage), c.body);
     }
@@ -373,8 +373,8 @@ TEST_F(FetchTest, CutOffImageLeavesNoFile)
 {
     RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(100, 'j'), true);
     const std::string image = folder.File("cut.jpg");
-    EXPECT_FALSE(web::DownloadImageToFile("http://127.0.0.1:" + std::to_string(server.Port()) + "/c.jpg", image,
-                                          options));
+    EXPECT_FALSE(
+        web::DownloadImageToFile("http://127.0.0.1:" + std::to_string(server.Port()) + "/c.jpg", image, options));
     EXPECT_FALSE(web::FileExists(image));
 }
 

@@ -9,7 +9,7 @@
 
 class TempFolder
 {
-public:
+  public:
     TempFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lotscope-web-XXXXXX").string();
@@ -28,7 +28,7 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

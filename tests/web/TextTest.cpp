@@ -11,9 +11,9 @@
 namespace {
 
 // Code page 932 bytes of a few characters, spelled out so the tests do not depend on the converter.
-const std::string kSmallA = "\x83\x40";    // ァ
-const std::string kKatakanaA = "\x83\x41"; // ア
-const std::string kKatakanaDi = "\x83\x61"; // ヂ
+const std::string kSmallA = "\x83\x40";         // ァ
+const std::string kKatakanaA = "\x83\x41";      // ア
+const std::string kKatakanaDi = "\x83\x61";     // ヂ
 const std::string kKakaku = "\x89\xbf\x8a\x69"; // 価格
 
 struct ConversionCase
@@ -40,12 +40,20 @@ TEST(Utf8ToCp932, ConvertsWhatCodePage932HoldsAndMarksTheRest)
         {"e acute", "caf\xc3\xa9", "caf?"},
         {"kanji outside the code page", "森鷗外", "\x90\x58?\x8a\x4f"},
         {"character beyond the basic plane", "𠮷野", "?\x96\xec"},
-        {"invalid byte keeps the rest", "a\xff" "価格", "a?" + kKakaku},
+        {"invalid byte keeps the rest",
+         "a\xff"
+         "価格",
+         "a?" + kKakaku},
         {"two stray continuation bytes", "\x80\x80x", "??x"},
         {"overlong slash", "\xc0\xafz", "??z"},
-        {"encoded surrogate", "\xed\xa0\x80!", "??" "?!"},
+        {"encoded surrogate", "\xed\xa0\x80!",
+         "??"
+         "?!"},
         {"sequence cut off at the end", "a\xe3\x81", "a??"},
-        {"lead byte followed by ascii", "\xe3" "abc", "?abc"},
+        {"lead byte followed by ascii",
+         "\xe3"
+         "abc",
+         "?abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +69,9 @@ TEST(Cp932ToUtf8, ConvertsAndMarksInvalidBytes)
         {"0x81 0x60 is the fullwidth tilde", "～", "\x81\x60"},
         {"circled one", "①", "\x87\x40"},
         {"halfwidth katakana", "ｱ", "\xb1"},
-        {"undefined single byte", "a?b", "a\xa0" "b"},
+        {"undefined single byte", "a?b",
+         "a\xa0"
+         "b"},
         {"lead byte cut off at the end", "x?", "x\x82"},
     };
     for (const auto& c : cases) {
@@ -111,7 +121,10 @@ TEST(Trim, RemovesControlBytesAndBlanksAtBothEndsOnly)
         {std::string("\0\x01x\x1f y\x20", 7), "x\x1f y"},
         {"", ""},
         {" \t\r\n ", ""},
-        {"\x81\x40" "a\x81\x40", "\x81\x40" "a\x81\x40"}, // the ideographic space is not trimmed
+        {"\x81\x40"
+         "a\x81\x40",
+         "\x81\x40"
+         "a\x81\x40"}, // the ideographic space is not trimmed
         {"\xa0z\xff", "\xa0z\xff"},
     };
     for (const auto& [text, expected] : cases) {
@@ -162,7 +175,10 @@ TEST(SplitText, AppendsTheNonEmptyPieces)
         {kSmallA + kSmallA, "@", {kSmallA + kSmallA}},
         // A double-byte delimiter never matches across two characters.
         {"\x83\x83\x40", "\x83\x40", {"\x83\x83\x40"}},
-        {"a\x81\x40" "b", "\x81\x40", {"a", "b"}},
+        {"a\x81\x40"
+         "b",
+         "\x81\x40",
+         {"a", "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " / " + c.delimiter);
@@ -211,9 +227,9 @@ TEST(FindText, MatchesOnlyAtCharacterStarts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(web::FindText(c.text, c.needle, c.from, c.ignoreCase), c.expected);
-        EXPECT_EQ(web::ContainsText(c.text.substr(c.from < c.text.size() ? c.from : c.text.size()), c.needle,
-                                    c.ignoreCase),
-                  c.expected != npos);
+        EXPECT_EQ(
+            web::ContainsText(c.text.substr(c.from < c.text.size() ? c.from : c.text.size()), c.needle, c.ignoreCase),
+            c.expected != npos);
     }
 }
 
