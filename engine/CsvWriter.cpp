@@ -2,6 +2,7 @@
 #include "engine/CsvWriter.h"
 
 #include <array>
+#include <string_view>
 
 #include "web/Text.h"
 
@@ -15,17 +16,36 @@ constexpr std::array<int, 13> kSimpleColumns = {
     TimeLeft,  SellerId, SellerPageUrl, Image1, PageUrl, FetchedAt,
 };
 
-void AppendQuoted(std::string& line, const std::string& value)
+void AppendQuoted(std::string& line, std::string_view value)
 {
     line += '"';
     // A quote inside a value is doubled so that the value cannot end early; 0x22 is never the
     // second byte of a double-byte character, so a plain byte scan is safe.
-    for (char c : value) {
-        if (c == '"')
-            line += '"';
-        line += c;
+    size_t from = 0;
+    for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"', from)) {
+        line.append(value, from, quote + 1 - from);
+        line += '"';
+        from = quote + 1;
     }
+    line.append(value, from);
     line += '"';
+}
+
+// Appends the values of the given record columns as one line.
+template <typename Columns>
+std::string FormatColumns(const ItemRecord& record, const Columns& columns)
+{
+    size_t size = 0;
+    for (int column : columns)
+        size += record[column].size() + 3;
+    std::string line;
+    line.reserve(size + 8);
+    for (int column : columns) {
+        if (!line.empty())
+            line += ',';
+        AppendQuoted(line, record[column]);
+    }
+    return line;
 }
 
 } // namespace
@@ -69,10 +89,7 @@ const std::string& DetailedHeader()
 
 std::string SimpleRow(const ItemRecord& record)
 {
-    std::array<std::string, kSimpleColumns.size()> values;
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = record[kSimpleColumns[i]];
-    return FormatCsvLine(values.data(), values.size());
+    return FormatColumns(record, kSimpleColumns);
 }
 
 std::string DetailedRow(const ItemRecord& record)
