@@ -796,6 +796,7 @@ void TFrmMain::btnActionClick()
     // Running from here, not from the worker's first step: a Cancel click before the thread gets
     // going is then a cancel request and never taken for the end of the run.
     control->running.store(true);
+    lastJob = job;
     worker = new TMyThread(this, std::move(job), control, std::move(settings));
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     workerThread = worker;

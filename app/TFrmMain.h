@@ -13,6 +13,7 @@
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
 #include "engine/RunHost.h"
+#include "engine/SearchJob.h"
 #include "engine/Worker.h"
 
 class QCheckBox;
@@ -44,6 +45,8 @@ public:
     RunOutcome Outcome() const { return outcome; }
     const QString& OutputPath() const { return outputPath; }
     const std::string& SubCategories() const { return subCategories; }
+    // The job handed to the last worker started.
+    const engine::SearchJob& LastJob() const { return lastJob; }
     bool TaskbarAvailable() const { return taskbarAvailable; }
     // A worker thread of this window still exists (it may be finishing its last call).
     bool WorkerAlive() const;
@@ -174,6 +177,7 @@ private:
 
     category::CategoryStore store;
     engine::EngineSettings engineSettings;
+    engine::SearchJob lastJob;
     std::vector<QTreeWidgetItem*> nodes;
     int treeUpdating = 0;               // programmatic check changes in progress
     QPointer<TMyThread> workerThread;   // alive until the thread object is deleted
