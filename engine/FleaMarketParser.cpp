@@ -20,7 +20,7 @@ constexpr int kImageFields = 10;
 
 class FleaMarketScanner
 {
-public:
+  public:
     explicit FleaMarketScanner(ItemRecord& record) : record_(record) {}
 
     void ReadGallery(std::string_view rawLine)
@@ -82,7 +82,7 @@ public:
             record_[DaysToShip] = web::Trim(web::ReplaceAll(value, "?", wideTilde, true));
     }
 
-private:
+  private:
     // The cell text from label to the end of its row, label and tags removed.
     static bool ReadCell(const std::string& line, const std::string& label, std::string& value)
     {

@@ -56,7 +56,7 @@ const Texts& Jp()
 
 class ItemPageScanner
 {
-public:
+  public:
     ItemPageScanner(const Lines& lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
         : lines_(lines), record_(record), stopFlag_(stopFlag)
     {
@@ -74,7 +74,7 @@ public:
         return std::move(scan_);
     }
 
-private:
+  private:
     bool Stopped() const { return stopFlag_.load(std::memory_order_relaxed); }
 
     // Whether line f + i may still be read by a block that reads downward: the page's last line
@@ -345,8 +345,7 @@ int LookupDetailLabel(std::string_view label)
     return -1;
 }
 
-ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record,
-                          const std::atomic<bool>& stopFlag)
+ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
 {
     return ItemPageScanner(lines, record, stopFlag).Run();
 }

@@ -23,8 +23,7 @@ struct ItemPageScan
 };
 
 // The scan of an item page's raw lines: fills the detail fields of record, polling stopFlag.
-ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record,
-                          const std::atomic<bool>& stopFlag);
+ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag);
 
 // Downloads url into the page file, fills the detail fields of run.record, asks for the shipping
 // cost when needed and saves the numbered images when the run saves images.

@@ -16,11 +16,13 @@ using namespace detailtest;
 const std::string kSite = "auctions.yahoo.co.jp";
 
 const char* const kDetailedHeader[41] = {
-    "オークションID", "商品名", "カテゴリ", "現在価格", "即決価格", "出品形態・落札条件等", "入札数", "個数",
-    "開始日時", "終了日時", "自動延長", "早期終了", "返品有無", "入札者評価制限", "入札者認証制限", "開始価格",
-    "残り日数", "商品説明", "商品の状態", "支払い方法", "送料負担", "発送元", "海外発送", "発送日までの日数",
-    "送料", "出品者ID", "総合評価", "良い評価の割合", "出品者ページURL", "画像URL1", "画像URL2", "画像URL3",
-    "画像URL4", "画像URL5", "画像URL6", "画像URL7", "画像URL8", "画像URL9", "画像URL10", "ページURL", "取得日時",
+    "オークションID", "商品名",         "カテゴリ",       "現在価格",       "即決価格",        "出品形態・落札条件等",
+    "入札数",         "個数",           "開始日時",       "終了日時",       "自動延長",        "早期終了",
+    "返品有無",       "入札者評価制限", "入札者認証制限", "開始価格",       "残り日数",        "商品説明",
+    "商品の状態",     "支払い方法",     "送料負担",       "発送元",         "海外発送",        "発送日までの日数",
+    "送料",           "出品者ID",       "総合評価",       "良い評価の割合", "出品者ページURL", "画像URL1",
+    "画像URL2",       "画像URL3",       "画像URL4",       "画像URL5",       "画像URL6",        "画像URL7",
+    "画像URL8",       "画像URL9",       "画像URL10",      "ページURL",      "取得日時",
 };
 
 // One CSV line of 41 values (UTF-8), each quoted, CR LF at the end.
@@ -81,9 +83,15 @@ std::string ResultBlock(const Listed& item)
     return "<li class=\"Product\">\n"
            "<div class=\"Product__image\">\n"
            "<a class=\"Product__imageLink\"\n"
-           "href=\"" + item.pageUrl + "\"\n"
-           "data-auction-img=\"" + item.thumbnail + "?pri=l&amp;w=300\"\n"
-           "data-auction-title=\"" + item.title + "\"\n"
+           "href=\"" +
+           item.pageUrl +
+           "\"\n"
+           "data-auction-img=\"" +
+           item.thumbnail +
+           "?pri=l&amp;w=300\"\n"
+           "data-auction-title=\"" +
+           item.title +
+           "\"\n"
            ">\n"
            "</a>\n"
            "</div>\n"
@@ -93,7 +101,8 @@ std::string ResultBlock(const Listed& item)
 std::string ResultPage(const std::string& count, const std::vector<Listed>& items)
 {
     std::string page = "<!DOCTYPE html>\n<html lang=\"ja\">\n<body>\n<div class=\"Tab\">\n"
-                       "<span class=\"Tab__subText\">" + count + "</span>\n</div>\n<ul class=\"Products__items\">\n";
+                       "<span class=\"Tab__subText\">" +
+                       count + "</span>\n</div>\n<ul class=\"Products__items\">\n";
     for (const Listed& item : items)
         page += ResultBlock(item);
     return page + "</ul>\n</body>\n</html>\n";
@@ -101,7 +110,7 @@ std::string ResultPage(const std::string& count, const std::vector<Listed>& item
 
 class DetailRunTest : public SiteTest
 {
-protected:
+  protected:
     void Execute() { engine::Execute(job, host, control, settings); }
 
     std::string Csv() const { return ReadFileBytes(job.outputPath); }
@@ -118,8 +127,8 @@ protected:
 TEST_F(DetailRunTest, KeywordRunOverAuctionAndFleaMarketItems)
 {
     auto auction = [](const std::string& id) {
-        return Listed{id, "https://" + kItemHost + "/jp/auction/" + id, "https://" + kImageHost + "/thumb/" + id + ".jpg",
-                      "カメラ " + id};
+        return Listed{id, "https://" + kItemHost + "/jp/auction/" + id,
+                      "https://" + kImageHost + "/thumb/" + id + ".jpg", "カメラ " + id};
     };
     const Listed a = auction("a100");
     const Listed b = auction("b200");
@@ -141,9 +150,14 @@ TEST_F(DetailRunTest, KeywordRunOverAuctionAndFleaMarketItems)
     const std::string fleaImage1 = "https://" + kImageHost + "/flea/z400-1.jpg";
     const std::string fleaImage2 = "https://" + kImageHost + "/flea/z400-2.jpg";
     site.SetPage(kFleaHost, "/item/z400",
-                 {"<html><head>\n<meta property=\"og:image\" content=\"" + fleaImage1 + "\">\n</head><body>\n"
-                  "</style><div class=\"slick\"><img src=\"" + fleaImage1 + "\"></div>"
-                  "<div class=\"slick\"><img src=\"" + fleaImage2 + "\"></div>\n"
+                 {"<html><head>\n<meta property=\"og:image\" content=\"" + fleaImage1 +
+                  "\">\n</head><body>\n"
+                  "</style><div class=\"slick\"><img src=\"" +
+                  fleaImage1 +
+                  "\"></div>"
+                  "<div class=\"slick\"><img src=\"" +
+                  fleaImage2 +
+                  "\"></div>\n"
                   "<table><tr><th>商品の状態</th><td>目立った傷や汚れなし</td></tr>"
                   "<tr><th>発送元の地域</th><td>北海道</td></tr>"
                   "<tr><th>発送までの日数</th><td>4〜7日で発送</td></tr></table>\n</body></html>\n"});
@@ -226,9 +240,8 @@ TEST_F(DetailRunTest, SellerRunReadsEveryItemPageAsAnAuctionPage)
     const std::string sellerPage = "http://sellinglist.auctions.yahoo.co.jp/user/abc";
     std::vector<std::string> row2 = AuctionRow(s2, {}, "送料無料", "abc", sellerPage);
     row2[20] = "";
-    EXPECT_EQ(web::Cp932ToUtf8(Csv()), HeaderLine() +
-                                           CsvLine(AuctionRow(s1, {}, "2,500円 （沖縄県）", "abc", sellerPage)) +
-                                           CsvLine(row2));
+    EXPECT_EQ(web::Cp932ToUtf8(Csv()),
+              HeaderLine() + CsvLine(AuctionRow(s1, {}, "2,500円 （沖縄県）", "abc", sellerPage)) + CsvLine(row2));
     ExpectEndedCleanly();
 }
 

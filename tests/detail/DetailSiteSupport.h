@@ -37,7 +37,7 @@ inline std::string ReadFileBytes(const std::string& path)
 
 class TempDir
 {
-public:
+  public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lotscope-detail-XXXXXX").string();
@@ -55,13 +55,13 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::string Folder() const { return path_ + "/"; }
 
-private:
+  private:
     std::string path_;
 };
 
 class QuietHost : public engine::RunHost
 {
-public:
+  public:
     std::string LookupTopCategoryCode(int) override { return "0"; }
     void ResetProgress(int) override {}
     void StepProgress() override {}
@@ -75,7 +75,7 @@ public:
 // The loopback site, started for each test, and a run writing into a temporary folder.
 class SiteTest : public testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { web::InitNetwork(); }
 
     void SetUp() override
@@ -120,10 +120,12 @@ protected:
         return {"xKgwfr702375484099183003962_2658979322733({\n"
                 "  \"ResultSet\": {\n"
                 "    \"method\": \"ゆうパック\",\n"
-                "    \"price\":" + priceValue + ",\n"
-                "    \"isFree\": false\n"
-                "  }\n"
-                "})\n",
+                "    \"price\":" +
+                    priceValue +
+                    ",\n"
+                    "    \"isFree\": false\n"
+                    "  }\n"
+                    "})\n",
                 200, "text/javascript; charset=UTF-8"};
     }
 
@@ -152,10 +154,13 @@ inline std::string ItemPage(const std::string& id, const std::vector<std::string
     page += "<table class=\"ProductDetail__table\">\n"
             "<tr>\n<th class=\"ProductDetail__head\">個数</th>\n<td class=\"ProductDetail__body\">1</td>\n</tr>\n"
             "<tr>\n<th class=\"ProductDetail__head\">開始価格</th>\n<td>1,000円（税 0 円）</td>\n</tr>\n"
-            "<tr>\n<th class=\"ProductDetail__head\">状態</th>\n<td>\n<a href=\"/help\">未使用</a>（説明欄参照）\n</td>\n</tr>\n"
+            "<tr>\n<th class=\"ProductDetail__head\">状態</th>\n<td>\n<a "
+            "href=\"/help\">未使用</a>（説明欄参照）\n</td>\n</tr>\n"
             "</table>\n"
             "<div class=\"ProductExplanation__commentBody\">\n"
-            "<p>説明 " + id + " &amp; 付属品&nbsp;あり</p>\n"
+            "<p>説明 " +
+            id +
+            " &amp; 付属品&nbsp;あり</p>\n"
             "<!-- /commentBody -->\n"
             "</div>\n"
             "<div class=\"ProductProcedure__items\">\n"
@@ -164,7 +169,9 @@ inline std::string ItemPage(const std::string& id, const std::vector<std::string
             "<div class=\"Seller__ratingCount\">\n<a href=\"https://auctions.yahoo.co.jp/rating\">150</a>\n</div>\n"
             "<div class=\"Seller__ratingRatio\">\n<span>100%</span>\n</div>\n"
             "<dl class=\"BidModal__data\">\n"
-            "<dt class=\"BidModal__subject\">送料負担</dt>\n<dd>" + shippingPayer + "</dd>\n"
+            "<dt class=\"BidModal__subject\">送料負担</dt>\n<dd>" +
+            shippingPayer +
+            "</dd>\n"
             "<dt class=\"BidModal__subject\">発送元</dt>\n<dd>東京都</dd>\n"
             "<dt class=\"BidModal__subject\">海外発送</dt>\n<dd>対応しません</dd>\n"
             "<dt class=\"BidModal__subject\">発送開始</dt>\n<dd>支払い手続きから1～2日で発送</dd>\n"

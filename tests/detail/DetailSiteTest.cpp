@@ -18,7 +18,7 @@ using engine::ItemRecord;
 
 class DetailSiteTest : public SiteTest
 {
-protected:
+  protected:
     // The record as the listing parser leaves it for an auction item.
     void ListItem(const std::string& id, const std::string& pageUrl)
     {
@@ -70,11 +70,14 @@ TEST_F(DetailSiteTest, ShipmentsAnswersBecomeTheShippingCost)
         std::function<void(testsite::TestSite&, const std::string&)> serve;
         const char* expected;
     } cases[] = {
-        {"price", 27, [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer("980.5")); },
+        {"price", 27,
+         [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer("980.5")); },
          "980円 （大阪府）"},
         {"price outside the prefectures", 48,
-         [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer("12345")); }, "12,345円"},
-        {"null", 13, [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer("null")); },
+         [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer("12345")); },
+         "12,345円"},
+        {"null", 13,
+         [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer("null")); },
          "落札者負担"},
         {"blank before null", 13,
          [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, ShipmentsAnswer(" null")); }, "null"},
@@ -84,7 +87,9 @@ TEST_F(DetailSiteTest, ShipmentsAnswersBecomeTheShippingCost)
          },
          "落札者負担"},
         {"error page", 13,
-         [](testsite::TestSite& s, const std::string& t) { s.SetPage(kApiHost, t, {"Server Error\n", 500}); },
+         [](testsite::TestSite& s, const std::string& t) {
+             s.SetPage(kApiHost, t, {"Server Error\n", 500});
+         },
          "落札者負担"},
         {"failed request", 13,
          [](testsite::TestSite& s, const std::string& t) { s.SetRedirect(kApiHost, t, "https://127.0.0.1:1/dead"); },
@@ -209,9 +214,14 @@ TEST_F(DetailSiteTest, FleaMarketPageFillsImagesConditionOriginAndDays)
     const std::string image1 = "https://" + kImageHost + "/flea/z100-1.jpg";
     const std::string image2 = "https://" + kImageHost + "/flea/z100-2.jpg";
     site.SetPage(kFleaHost, "/item/z100",
-                 {"<html><head>\n<meta property=\"og:image\" content=\"" + image1 + "\">\n</head><body>\n"
-                  "</style><div class=\"slick\"><img src=\"" + image1 + "\" alt=\"\"></div>"
-                  "<div class=\"slick\"><img src=\"" + image2 + "\" alt=\"\"></div>\n"
+                 {"<html><head>\n<meta property=\"og:image\" content=\"" + image1 +
+                  "\">\n</head><body>\n"
+                  "</style><div class=\"slick\"><img src=\"" +
+                  image1 +
+                  "\" alt=\"\"></div>"
+                  "<div class=\"slick\"><img src=\"" +
+                  image2 +
+                  "\" alt=\"\"></div>\n"
                   "<table><tr><th>商品の状態</th><td>目立った傷や汚れなし</td></tr>"
                   "<tr><th>発送元の地域</th><td>北海道</td></tr>"
                   "<tr><th>発送までの日数</th><td>4〜7日で発送</td></tr></table>\n"

@@ -16,7 +16,7 @@ const std::string kImage = "https://auctions.c.yimg.jp/images/";
 
 class FleaMarketScanTest : public testing::Test
 {
-protected:
+  protected:
     void Scan(std::string_view page) { ScanFleaMarketPage(detail::SplitLines(page), record, stop); }
     std::string Text(int field) const { return web::Cp932ToUtf8(record[field]); }
 
@@ -31,8 +31,8 @@ protected:
 
 TEST_F(FleaMarketScanTest, ShareImageFirstThenTheGalleryWithoutItsDuplicate)
 {
-    Scan("<meta property=\"og:image\" content=\"" + kImage + "a.jpg\">\n" +
-         "  </style>" + GalleryPiece("A.jpg") + GalleryPiece("b.jpg") + GalleryPiece("c.png") +
+    Scan("<meta property=\"og:image\" content=\"" + kImage + "a.jpg\">\n" + "  </style>" + GalleryPiece("A.jpg") +
+         GalleryPiece("b.jpg") + GalleryPiece("c.png") +
          "<div class=\"x\"><img src=\"https://other.example/d.jpg\"></div>" + GalleryPiece("a.jpg") + "\n");
     EXPECT_EQ(Text(Image1), kImage + "a.jpg");
     EXPECT_EQ(Text(Image1 + 1), kImage + "b.jpg");
@@ -56,9 +56,14 @@ TEST_F(FleaMarketScanTest, ImagesStopAtTenAndNeverReachThePageUrl)
 TEST_F(FleaMarketScanTest, ShareImageNeedsTheImageHostsAddressAQuoteAndJpg)
 {
     Scan("<meta property=\"og:image\" content=\"http://auctions.c.yimg.jp/x.jpg\">\n"
-         "<meta property=\"og:image\" content=\"" + kImage + "y.png\">\n"
-         "<meta property=\"og:image\" content=" + kImage + "z.jpg\n"
-         "<meta property=\"og:image\" content=\"" + kImage + "ok.jpg\">\n");
+         "<meta property=\"og:image\" content=\"" +
+         kImage +
+         "y.png\">\n"
+         "<meta property=\"og:image\" content=" +
+         kImage +
+         "z.jpg\n"
+         "<meta property=\"og:image\" content=\"" +
+         kImage + "ok.jpg\">\n");
     EXPECT_EQ(Text(Image1), kImage + "ok.jpg");
     EXPECT_EQ(Text(Image1 + 1), "");
 }
@@ -69,7 +74,12 @@ TEST_F(FleaMarketScanTest, ItemTableGivesConditionOriginAndDaysToShipping)
     {
         const char* days;
         const char* expected;
-    } cases[] = {{"1?2日", "1～2日"}, {"1\xF0\x9F\x9A\x9A" "2日", "1～2日"}, {"2〜3日", "2～3日"}, {" 4日 ", "4日"}};
+    } cases[] = {{"1?2日", "1～2日"},
+                 {"1\xF0\x9F\x9A\x9A"
+                  "2日",
+                  "1～2日"},
+                 {"2〜3日", "2～3日"},
+                 {" 4日 ", "4日"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.days);
         record.Clear();
@@ -100,7 +110,8 @@ TEST_F(FleaMarketScanTest, OnlyImagesConditionOriginAndDaysAreWritten)
          "<div class=\"x__commentBody\">\n"
          "説明\n"
          "data-eappid=\"a\"\n"
-         "<meta property=\"og:image\" content=\"" + kImage + "a.jpg\">\n");
+         "<meta property=\"og:image\" content=\"" +
+         kImage + "a.jpg\">\n");
     for (int field = 0; field < FieldCount; ++field) {
         if (field != Image1) {
             EXPECT_EQ(record[field], "kept") << field;
@@ -132,8 +143,8 @@ TEST_F(FleaMarketScanTest, BrokenPiecesAndPagesLeaveFieldsAlone)
 TEST_F(FleaMarketScanTest, StopFlagEndsTheScanAfterTheCurrentLine)
 {
     stop = true;
-    Scan("<meta property=\"og:image\" content=\"" + kImage + "a.jpg\">\n" +
-         "<meta property=\"og:image\" content=\"" + kImage + "b.jpg\">\n");
+    Scan("<meta property=\"og:image\" content=\"" + kImage + "a.jpg\">\n" + "<meta property=\"og:image\" content=\"" +
+         kImage + "b.jpg\">\n");
     EXPECT_EQ(Text(Image1), kImage + "a.jpg");
     EXPECT_EQ(Text(Image1 + 1), "");
 }

@@ -15,7 +15,7 @@ using namespace engine;
 
 class ItemPageScanTest : public testing::Test
 {
-protected:
+  protected:
     ItemPageScan Scan(std::string_view page) { return ScanItemPage(detail::SplitLines(page), record, stop); }
     // A field read back as UTF-8, so expectations stay readable.
     std::string Text(int field) const { return web::Cp932ToUtf8(record[field]); }
@@ -26,8 +26,8 @@ protected:
 
 TEST(LookupDetailLabelTest, MatchesTheNineLabelsOverTheWholeText)
 {
-    const char* labels[] = {"個数",   "開始日時",       "終了日時",       "自動延長", "早期終了",
-                            "返品",   "入札者評価制限", "入札者認証制限", "開始価格"};
+    const char* labels[] = {"個数", "開始日時",       "終了日時",       "自動延長", "早期終了",
+                            "返品", "入札者評価制限", "入札者認証制限", "開始価格"};
     for (int row = 0; row < 9; ++row) {
         SCOPED_TRACE(labels[row]);
         EXPECT_EQ(LookupDetailLabel(web::Sjis(labels[row])), Quantity + row);
@@ -316,8 +316,8 @@ TEST_F(ItemPageScanTest, BrokenPagesNeverReadBeyondTheEnd)
         {"cut inside the table row", "<th>個数</th>\n<td>\n5", Quantity, ""},
         {"cut inside the condition", "<th>状態</th>\n<td>新品\n続き", Condition, "新品"},
         {"cut inside the description", "<div class=\"x__commentBody\">\n一行目\n二行目", Description, "一行目"},
-        {"cut inside the payment block", "<div class=\"ProductProcedure__items\">\n<li class=\"ProductProcedure__item\">\nA\n",
-         PaymentMethods, ""},
+        {"cut inside the payment block",
+         "<div class=\"ProductProcedure__items\">\n<li class=\"ProductProcedure__item\">\nA\n", PaymentMethods, ""},
         {"cut inside the rating", "<div class=\"Seller__ratingCount\">\n7\n<a", SellerRating, "7"},
         {"ratio on the last line", "<div class=\"Seller__ratingRatio\">", GoodRatingRatio, ""},
         {"bid dialog label on the last line", "<dt class=\"BidModal__subject\">発送元</dt>", ShipFrom, ""},

@@ -31,7 +31,7 @@ inline void CheckRecord(const engine::ItemRecord& record)
 
 class QuietHost : public engine::RunHost
 {
-public:
+  public:
     std::string LookupTopCategoryCode(int) override { return "0"; }
     void ResetProgress(int) override {}
     void StepProgress() override {}
