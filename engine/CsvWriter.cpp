@@ -12,8 +12,8 @@ namespace {
 
 // Columns of a simple row, in order; "画像URL1" stands under the header "画像URL".
 constexpr std::array<int, 13> kSimpleColumns = {
-    AuctionId, Title, CategoryPath, CurrentPrice, BuyNowPrice, ListingTerms, Bids,
-    TimeLeft,  SellerId, SellerPageUrl, Image1, PageUrl, FetchedAt,
+    AuctionId, Title,    CategoryPath,  CurrentPrice, BuyNowPrice, ListingTerms, Bids,
+    TimeLeft,  SellerId, SellerPageUrl, Image1,       PageUrl,     FetchedAt,
 };
 
 void AppendQuoted(std::string& line, std::string_view value)
@@ -32,8 +32,7 @@ void AppendQuoted(std::string& line, std::string_view value)
 }
 
 // Appends the values of the given record columns as one line.
-template <typename Columns>
-std::string FormatColumns(const ItemRecord& record, const Columns& columns)
+template <typename Columns> std::string FormatColumns(const ItemRecord& record, const Columns& columns)
 {
     size_t size = 0;
     for (int column : columns)
@@ -70,7 +69,8 @@ const std::string& SimpleHeader()
     static const std::string header = [] {
         std::array<std::string, kSimpleColumns.size()> names;
         for (size_t i = 0; i < names.size(); ++i)
-            names[i] = kSimpleColumns[i] == Image1 ? web::Sjis("画像URL") : web::Sjis(FieldHeaderUtf8(kSimpleColumns[i]));
+            names[i] =
+                kSimpleColumns[i] == Image1 ? web::Sjis("画像URL") : web::Sjis(FieldHeaderUtf8(kSimpleColumns[i]));
         return FormatCsvLine(names.data(), names.size());
     }();
     return header;

@@ -11,7 +11,7 @@ namespace engine {
 
 class CsvWriter
 {
-public:
+  public:
     // Creates or truncates the file; false when it cannot be opened (nothing is written then).
     bool Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
@@ -19,7 +19,7 @@ public:
     void WriteRow(const ItemRecord& record, bool detailed);
     void Close();
 
-private:
+  private:
     struct FileCloser
     {
         void operator()(std::FILE* f) const { std::fclose(f); }

@@ -249,7 +249,8 @@ void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size
             if (Contains(rawLine, "Product__sellerLink\"") && i + 1 < count)
                 ApplySellerLink(run, lines[i + 1]);
         } else if (kind == "hre") {
-            if ((Contains(rawLine, web::hosts::kItemPageFragment) || Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
+            if ((Contains(rawLine, web::hosts::kItemPageFragment) ||
+                 Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
                 !Contains(rawLine, "/user/") && !Contains(rawLine, "/seller/"))
                 ApplyItemLink(run, trimmed);
         } else if (kind == "<sp") {

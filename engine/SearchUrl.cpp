@@ -120,8 +120,8 @@ std::string BuildSearchUrl(RunState& run, std::optional<int> position)
     query += SortPiece(job.sortOrder);
 
     static constexpr const char* kConditionPieces[7] = {
-        "", "&new=1", "&pstagefree=1", "&privacy_delivery=1", "&shipping=113%2C114%2C115%2C116", "&abatch=3",
-        "&abatch=1%2C2",
+        "",          "&new=1",        "&pstagefree=1", "&privacy_delivery=1", "&shipping=113%2C114%2C115%2C116",
+        "&abatch=3", "&abatch=1%2C2",
     };
     for (int i = 1; i <= 6; ++i) {
         if (job.conditions[static_cast<size_t>(i)])

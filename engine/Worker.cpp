@@ -2,8 +2,8 @@
 // item parser uses.
 #include "engine/Worker.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <thread>
 #include <vector>

@@ -27,7 +27,7 @@ struct RunControl
 
 struct EngineSettings
 {
-    std::string tempPagePath;   // the executable's folder + "db/tmp.dat"
+    std::string tempPagePath;    // the executable's folder + "db/tmp.dat"
     int pauseMilliseconds = 300; // pause after every download before its file is read
     web::FetchOptions fetch;
     // The "取得日時" stamp ("yyyy/MM/dd HH:mm"); empty means the local clock. Tests fix it here.

@@ -15,7 +15,7 @@ namespace {
 
 class QuietHost : public engine::RunHost
 {
-public:
+  public:
     std::string LookupTopCategoryCode(int) override { return "0"; }
     void ResetProgress(int) override {}
     void StepProgress() override {}
@@ -38,11 +38,15 @@ std::vector<std::string> SplitLines(const std::string& text)
 std::string Frame(int kilobytes, const std::string& tag)
 {
     std::string text;
-    const std::string script = "  <script>window.YAHOO=window.YAHOO||{};YAHOO.JP=YAHOO.JP||{};(function(){var a=document."
-                               "getElementsByTagName('script'),b=a.length;for(var i=0;i<b;i++){if(a[i].src){}}})();"
-                               "</script>\n";
-    const std::string nav = "    <li class=\"" + tag + "__item\"><a href=\"https://auctions.yahoo.co.jp/category/list/"
-                            "2084005082/\" data-cl-params=\"_cl_vmodule:" + tag + ";_cl_link:cat;_cl_position:1;\">"
+    const std::string script =
+        "  <script>window.YAHOO=window.YAHOO||{};YAHOO.JP=YAHOO.JP||{};(function(){var a=document."
+        "getElementsByTagName('script'),b=a.length;for(var i=0;i<b;i++){if(a[i].src){}}})();"
+        "</script>\n";
+    const std::string nav = "    <li class=\"" + tag +
+                            "__item\"><a href=\"https://auctions.yahoo.co.jp/category/list/"
+                            "2084005082/\" data-cl-params=\"_cl_vmodule:" +
+                            tag +
+                            ";_cl_link:cat;_cl_position:1;\">"
                             "カメラ、光学機器</a></li>\n";
     while (static_cast<int>(text.size()) < kilobytes * 1024) {
         text += script;
@@ -57,33 +61,48 @@ std::string SearchItem(int n)
     const std::string page = "https://page.auctions.yahoo.co.jp/jp/auction/" + id;
     return "<li class=\"Product\">\n"
            "  <div class=\"Product__image\">\n"
-           "    <a class=\"Product__imageLink js-browseHistory-add js-rapid-override\" data-auction-id=\"" + id + "\"\n"
-           "      href=\"" + page + "\"\n"
+           "    <a class=\"Product__imageLink js-browseHistory-add js-rapid-override\" data-auction-id=\"" +
+           id +
+           "\"\n"
+           "      href=\"" +
+           page +
+           "\"\n"
            "      data-auction-img=\"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0510/users/"
            "a1b2c3d4e5f6/i-img1200x900-1700000000abcdef123456.jpg?pri=l&amp;w=300&amp;h=300&amp;up=0&amp;nf_src=sy\"\n"
            "      data-auction-title=\"Canon EOS 5D Mark IV ボディ 美品 ショット数少 元箱付き &amp; 予備バッテリー " +
-           std::to_string(n) + "\"\n"
-           "      data-auction-sellerid=\"photo_market_" + std::to_string(n % 7) + "\"\n"
+           std::to_string(n) +
+           "\"\n"
+           "      data-auction-sellerid=\"photo_market_" +
+           std::to_string(n % 7) +
+           "\"\n"
            "      data-auction-price=\"158000\" data-auction-category=\"2084261685\" data-auction-isflea=\"0\"\n"
-           "      data-cl-params=\"_cl_vmodule:search;_cl_link:img;_cl_position:" + std::to_string(n) + ";\">\n"
+           "      data-cl-params=\"_cl_vmodule:search;_cl_link:img;_cl_position:" +
+           std::to_string(n) +
+           ";\">\n"
            "      <img src=\"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0510/users/a1b2/"
            "i-img1200x900-1700000000abcdef.jpg?pri=l&amp;w=300&amp;h=300\" alt=\"Canon EOS 5D Mark IV\" "
            "width=\"150\" height=\"150\" loading=\"lazy\" class=\"Product__imageData\">\n"
            "    </a>\n"
-           "    <button class=\"Product__button Button--watch js-watch-button\" data-aid=\"" + id + "\" "
+           "    <button class=\"Product__button Button--watch js-watch-button\" data-aid=\"" +
+           id +
+           "\" "
            "data-cl-params=\"_cl_vmodule:search;_cl_link:watch;\">ウォッチ</button>\n"
            "  </div>\n"
            "  <div class=\"Product__detail\">\n"
            "    <h3 class=\"Product__title\">\n"
-           "      <a class=\"Product__titleLink js-browseHistory-add js-rapid-override\" data-auction-id=\"" + id +
+           "      <a class=\"Product__titleLink js-browseHistory-add js-rapid-override\" data-auction-id=\"" +
+           id +
            "\" data-cl-params=\"_cl_vmodule:search;_cl_link:title;\"\n"
-           "      href=\"" + page + "\" title=\"Canon EOS 5D Mark IV ボディ 美品\">Canon EOS 5D Mark IV ボディ 美品"
+           "      href=\"" +
+           page +
+           "\" title=\"Canon EOS 5D Mark IV ボディ 美品\">Canon EOS 5D Mark IV ボディ 美品"
            "</a>\n"
            "    </h3>\n"
            "    <div class=\"Product__seller\">\n"
            "      <a\n"
            "      class=\"Product__sellerLink\"\n"
-           "      href=\"https://auctions.yahoo.co.jp/seller/photo_market_" + std::to_string(n % 7) +
+           "      href=\"https://auctions.yahoo.co.jp/seller/photo_market_" +
+           std::to_string(n % 7) +
            "\" data-cl-params=\"_cl_link:seller;\">photo_market</a>\n"
            "    </div>\n"
            "    <div class=\"Product__priceInfo\">\n"
@@ -93,7 +112,9 @@ std::string SearchItem(int n)
            "    </div>\n"
            "    <dl class=\"Product__otherInfo\">\n"
            "      <dt class=\"Product__bidLabel\">入札</dt>\n"
-           "      <dd class=\"Product__bid\"><a href=\"" + page + "#bid\" data-cl-params=\"_cl_link:bid;\">\n"
+           "      <dd class=\"Product__bid\"><a href=\"" +
+           page +
+           "#bid\" data-cl-params=\"_cl_link:bid;\">\n"
            "      23</a>\n"
            "      </dd>\n"
            "      <dt class=\"Product__timeLabel\">残り</dt>\n"
@@ -106,10 +127,12 @@ std::string SearchItem(int n)
            "      <li class=\"Product__categoryItem\"><a href=\"https://auctions.yahoo.co.jp/category/list/23632/\">\n"
            "      家電、AV、カメラ</a>\n"
            "      </li>\n"
-           "      <li class=\"Product__categoryItem\"><a href=\"https://auctions.yahoo.co.jp/category/list/2084005082/\">\n"
+           "      <li class=\"Product__categoryItem\"><a "
+           "href=\"https://auctions.yahoo.co.jp/category/list/2084005082/\">\n"
            "      カメラ、光学機器</a>\n"
            "      </li>\n"
-           "      <li class=\"Product__categoryItem\"><a href=\"https://auctions.yahoo.co.jp/category/list/2084261685/\">\n"
+           "      <li class=\"Product__categoryItem\"><a "
+           "href=\"https://auctions.yahoo.co.jp/category/list/2084261685/\">\n"
            "      デジタルカメラ</a>\n"
            "      </li>\n"
            "    </ul>\n"
@@ -124,10 +147,14 @@ std::string SellerItem(int n)
     return "<li class=\"Product\">\n"
            "  <div class=\"Product__image\">\n"
            "    <a class=\"Product__imageLink\" data-cl-params=\"_cl_vmodule:sellerlist;_cl_link:img;\"\n"
-           "      href=\"" + page + "\"\n"
+           "      href=\"" +
+           page +
+           "\"\n"
            "      data-auction-img=\"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0510/"
            "users/a1b2/i-img1200x900-1700000000abcdef.jpg?pri=l&amp;w=300\"\n"
-           "      data-auction-title=\"ニコン F3 アイレベル 50mm f1.4 &amp; ケース付き " + std::to_string(n) + "\"\n"
+           "      data-auction-title=\"ニコン F3 アイレベル 50mm f1.4 &amp; ケース付き " +
+           std::to_string(n) +
+           "\"\n"
            "    >\n"
            "    <img src=\"https://auctions.c.yimg.jp/i.jpg?pri=l\" alt=\"\" width=\"150\" height=\"150\">\n"
            "    </a>\n"
@@ -143,7 +170,9 @@ std::string SellerItem(int n)
            "    <dd class=\"Product__time\">\n"
            "    19時間</dd>\n"
            "    <dt class=\"Product__bidLabel\">入札</dt>\n"
-           "    <dd class=\"Product__bid\"><a href=\"" + page + "#bid\">\n"
+           "    <dd class=\"Product__bid\"><a href=\"" +
+           page +
+           "#bid\">\n"
            "    3</a>\n"
            "    </dd>\n"
            "  </dl>\n"
@@ -163,7 +192,8 @@ std::string SellerItem(int n)
 // frameKilobytes: size of the markup around the items (head, scripts, navigation, footer).
 std::string ResultPage(int frameKilobytes, bool seller)
 {
-    std::string page = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n" + Frame(frameKilobytes / 2, "Nav") + "</head>\n<body>\n";
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n" + Frame(frameKilobytes / 2, "Nav") + "</head>\n<body>\n";
     page += seller ? "<span class=\"SearchMode__subText Tab__subText\">20件</span>\n"
                    : "<span class=\"SearchMode__subText Tab__subText\">1,234件</span>\n";
     page += "<ul class=\"Products__items\">\n";
@@ -203,10 +233,22 @@ void WalkLoadedPage(benchmark::State& state, bool seller, int frameKilobytes)
 }
 
 // A result page with a realistic frame, and the items alone (the parser's own work, worst case).
-void BM_ResultPage(benchmark::State& state) { WalkLoadedPage(state, false, 200); }
-void BM_ResultPageItemsOnly(benchmark::State& state) { WalkLoadedPage(state, false, 0); }
-void BM_SellerPage(benchmark::State& state) { WalkLoadedPage(state, true, 200); }
-void BM_SellerPageItemsOnly(benchmark::State& state) { WalkLoadedPage(state, true, 0); }
+void BM_ResultPage(benchmark::State& state)
+{
+    WalkLoadedPage(state, false, 200);
+}
+void BM_ResultPageItemsOnly(benchmark::State& state)
+{
+    WalkLoadedPage(state, false, 0);
+}
+void BM_SellerPage(benchmark::State& state)
+{
+    WalkLoadedPage(state, true, 200);
+}
+void BM_SellerPageItemsOnly(benchmark::State& state)
+{
+    WalkLoadedPage(state, true, 0);
+}
 
 BENCHMARK(BM_ResultPage);
 BENCHMARK(BM_ResultPageItemsOnly);

@@ -70,7 +70,8 @@ TEST(CsvWriterTest, RowIsOnDiskAsSoonAsItIsWritten)
     engine::ItemRecord record;
     record[engine::AuctionId] = "x1";
     writer.WriteRow(record, false);
-    EXPECT_EQ(ReadFileBytes(dir.File("a.csv")), "\"x1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("a.csv")),
+              "\"x1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
 }
 
 TEST(CsvWriterTest, UnopenableFileWritesNothing)

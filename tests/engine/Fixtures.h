@@ -47,12 +47,21 @@ inline std::string SearchItemBlock(const std::string& id, const std::string& tit
     return "<li class=\"Product\">\n"
            "<div class=\"Product__image\">\n"
            "<a class=\"Product__imageLink\"\n"
-           "href=\"https://page.auctions.yahoo.co.jp/jp/auction/" + id + "\"\n"
-           "data-auction-id=\"" + id + "\"\n"
-           "data-auction-img=\"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/" + id +
+           "href=\"https://page.auctions.yahoo.co.jp/jp/auction/" +
+           id +
+           "\"\n"
+           "data-auction-id=\"" +
+           id +
+           "\"\n"
+           "data-auction-img=\"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/" +
+           id +
            ".jpg?pri=l&amp;w=300\"\n"
-           "data-auction-title=\"" + title + "\"\n"
-           "data-auction-sellerid=\"" + seller + "\"\n"
+           "data-auction-title=\"" +
+           title +
+           "\"\n"
+           "data-auction-sellerid=\"" +
+           seller +
+           "\"\n"
            ">\n"
            "</a>\n"
            "</div>\n"
@@ -60,7 +69,9 @@ inline std::string SearchItemBlock(const std::string& id, const std::string& tit
            "<div class=\"Product__seller\">\n"
            "<a\n"
            "class=\"Product__sellerLink\"\n"
-           "href=\"https://auctions.yahoo.co.jp/seller/" + seller + "\">" + seller + "</a>\n"
+           "href=\"https://auctions.yahoo.co.jp/seller/" +
+           seller + "\">" + seller +
+           "</a>\n"
            "</div>\n"
            "<div class=\"Product__priceInfo\">\n"
            "<span class=\"Product__price\"><span class=\"Product__label\">現在</span>\n"
@@ -68,7 +79,9 @@ inline std::string SearchItemBlock(const std::string& id, const std::string& tit
            "<span class=\"Product__price\"><span class=\"Product__label\">即決</span> 9,770円</span>\n"
            "</div>\n"
            "<dl class=\"Product__otherInfo\">\n"
-           "<dd class=\"Product__bid\"><a href=\"https://page.auctions.yahoo.co.jp/jp/auction/" + id + "#bid\">\n"
+           "<dd class=\"Product__bid\"><a href=\"https://page.auctions.yahoo.co.jp/jp/auction/" +
+           id +
+           "#bid\">\n"
            "12</a>\n"
            "</dd>\n"
            "<dt class=\"Product__timeLabel\">残り</dt>\n"
@@ -94,8 +107,12 @@ inline std::string SellerItemBlock(const std::string& id)
     return "<li class=\"Product\">\n"
            "<div class=\"Product__image\">\n"
            "<a class=\"Product__imageLink\"\n"
-           "href=\"https://page.auctions.yahoo.co.jp/jp/auction/" + id + "\"\n"
-           "data-auction-img=\"https://auctions.c.yimg.jp/img/" + id + ".jpg?pri=l\"\n"
+           "href=\"https://page.auctions.yahoo.co.jp/jp/auction/" +
+           id +
+           "\"\n"
+           "data-auction-img=\"https://auctions.c.yimg.jp/img/" +
+           id +
+           ".jpg?pri=l\"\n"
            "data-auction-title=\"ニコン F3 &amp; 50mm\"\n"
            ">\n"
            "</a>\n"
@@ -111,7 +128,9 @@ inline std::string SellerItemBlock(const std::string& id)
            "<dd class=\"Product__time\">\n"
            "19時間</dd>\n"
            "<dt class=\"Product__bidLabel\">入札</dt>\n"
-           "<dd class=\"Product__bid\"><a href=\"https://page.auctions.yahoo.co.jp/jp/auction/" + id + "#bid\">\n"
+           "<dd class=\"Product__bid\"><a href=\"https://page.auctions.yahoo.co.jp/jp/auction/" +
+           id +
+           "#bid\">\n"
            "3</a>\n"
            "</dd>\n"
            "</dl>\n"
@@ -143,7 +162,7 @@ inline std::string PageTail()
 // A temporary folder removed at the end of the test.
 class TempDir
 {
-public:
+  public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "lotscope-engine-XXXXXX").string();
@@ -159,7 +178,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -31,10 +31,19 @@ TEST(JobCheckTest, RefusalsInOrderWithTheirMessages)
     };
     const Case cases[] = {
         {"keyword only", [](engine::SearchJob&) {}, 0, ""},
-        {"seller mode without ID", [](engine::SearchJob& j) { j.sellerMode = true; j.sellerId = " \t"; }, 1,
-         "出品者IDが入力がされていません。"},
+        {"seller mode without ID",
+         [](engine::SearchJob& j) {
+             j.sellerMode = true;
+             j.sellerId = " \t";
+         },
+         1, "出品者IDが入力がされていません。"},
         {"seller mode skips keyword and price",
-         [](engine::SearchJob& j) { j.sellerMode = true; j.sellerId = "abc"; j.keyword.clear(); j.priceKind = 1; },
+         [](engine::SearchJob& j) {
+             j.sellerMode = true;
+             j.sellerId = "abc";
+             j.keyword.clear();
+             j.priceKind = 1;
+         },
          0, ""},
         {"seller mode still checks the exclusions",
          [](engine::SearchJob& j) {
@@ -45,16 +54,42 @@ TEST(JobCheckTest, RefusalsInOrderWithTheirMessages)
          6, "絞り込み設定でヤフオクとPayPayフリマ両方を除く事はできません。"},
         {"no category and blank keyword", [](engine::SearchJob& j) { j.keyword = "  "; }, 2,
          "分類が未指定の場合は、キーワードを入力してください。"},
-        {"top category without keyword", [](engine::SearchJob& j) { j.keyword.clear(); j.topCategory = 3; }, 0, ""},
-        {"price kind without bounds", [](engine::SearchJob& j) { j.priceKind = 2; j.priceMin = " "; }, 3,
-         "価格範囲の入力がされていません。"},
-        {"one bound is enough", [](engine::SearchJob& j) { j.priceKind = 1; j.priceMin = "5000"; }, 0, ""},
-        {"keyword refused before price", [](engine::SearchJob& j) { j.keyword.clear(); j.priceKind = 1; }, 2,
-         "分類が未指定の場合は、キーワードを入力してください。"},
-        {"images without folder", [](engine::SearchJob& j) { j.saveImages = true; j.imageDir = " "; }, 7,
-         "商品画像の保存先が指定されていません。"},
-        {"images into a missing folder", [](engine::SearchJob& j) { j.saveImages = true; j.imageDir = "/nope"; }, 7,
-         "指定された商品画像保存フォルダが見つかりません。"},
+        {"top category without keyword",
+         [](engine::SearchJob& j) {
+             j.keyword.clear();
+             j.topCategory = 3;
+         },
+         0, ""},
+        {"price kind without bounds",
+         [](engine::SearchJob& j) {
+             j.priceKind = 2;
+             j.priceMin = " ";
+         },
+         3, "価格範囲の入力がされていません。"},
+        {"one bound is enough",
+         [](engine::SearchJob& j) {
+             j.priceKind = 1;
+             j.priceMin = "5000";
+         },
+         0, ""},
+        {"keyword refused before price",
+         [](engine::SearchJob& j) {
+             j.keyword.clear();
+             j.priceKind = 1;
+         },
+         2, "分類が未指定の場合は、キーワードを入力してください。"},
+        {"images without folder",
+         [](engine::SearchJob& j) {
+             j.saveImages = true;
+             j.imageDir = " ";
+         },
+         7, "商品画像の保存先が指定されていません。"},
+        {"images into a missing folder",
+         [](engine::SearchJob& j) {
+             j.saveImages = true;
+             j.imageDir = "/nope";
+         },
+         7, "指定された商品画像保存フォルダが見つかりません。"},
         {"exclusions before the folder",
          [](engine::SearchJob& j) {
              j.conditions[5] = j.conditions[6] = true;
@@ -83,10 +118,8 @@ TEST(JobCheckTest, PriceBoundsSwappedEvenWhenALaterCheckRefuses)
         const char* newMax;
     };
     const Case cases[] = {
-        {"3000", "1000", "1000", "3000"},
-        {" 3000 ", "1000", "1000", "3000"},
-        {"1000", "3000", "1000", "3000"},
-        {"abc", "-5", "-5", "0"}, // not a number counts as 0
+        {"3000", "1000", "1000", "3000"}, {" 3000 ", "1000", "1000", "3000"},
+        {"1000", "3000", "1000", "3000"}, {"abc", "-5", "-5", "0"}, // not a number counts as 0
         {"5000", "", "5000", ""},
     };
     for (const Case& c : cases) {

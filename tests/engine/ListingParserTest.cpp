@@ -11,7 +11,7 @@ using engine::Field;
 
 class ListingParserTest : public ::testing::Test
 {
-protected:
+  protected:
     RunFixture fixture;
 };
 
@@ -51,10 +51,9 @@ struct RuleCase
 const RuleCase kSearchRules[] = {
     {"image without query kept whole", "data-auction-img=\"https://img.example/a.jpg\"", engine::Image1,
      "https://img.example/a.jpg"},
-    {"image cut before first question mark", "data-auction-img=\" https://img.example/a.jpg?x=1?y \"",
-     engine::Image1, "https://img.example/a.jpg"},
-    {"title keeps character references", "data-auction-title=\"Tom &amp; Jerry\"", engine::Title,
-     "Tom &amp; Jerry"},
+    {"image cut before first question mark", "data-auction-img=\" https://img.example/a.jpg?x=1?y \"", engine::Image1,
+     "https://img.example/a.jpg"},
+    {"title keeps character references", "data-auction-title=\"Tom &amp; Jerry\"", engine::Title, "Tom &amp; Jerry"},
     {"line with image and title markers is the image line",
      "data-auction-img-title=\"x\" data-auction-title=\"y\"\ndata-auction-img=\"z\"", engine::Title, ""},
     {"title without closing quote leaves the field", "data-auction-title=\"open", engine::Title, ""},
@@ -68,41 +67,40 @@ const RuleCase kSearchRules[] = {
      engine::SellerPageUrl, "http://sellinglist.auctions.yahoo.co.jp/user/Seller_9"},
     {"class line without the quote after the marker is no seller link",
      "class=\"Product__sellerLinkX\"\nhref=\"http://x/user/zz\">", engine::SellerId, ""},
-    {"item link gives ID without query",
-     "href=\"https://page.auctions.yahoo.co.jp/jp/auction/x123?ref=1\"", engine::AuctionId, "x123"},
-    {"flea-market link is an item link", "href=\"https://paypayfleamarket.yahoo.co.jp/item/z55\"",
-     engine::PageUrl, "https://paypayfleamarket.yahoo.co.jp/item/z55"},
-    {"link with /user/ is not an item link", "href=\"https://page.auctions.yahoo.co.jp/user/abc\"",
-     engine::AuctionId, ""},
-    {"link with /seller/ is not an item link", "href=\"https://page.auctions.yahoo.co.jp/seller/abc\"",
-     engine::PageUrl, ""},
-    {"link to another host is not an item link", "href=\"https://example.com/jp/auction/x1\"", engine::PageUrl,
+    {"item link gives ID without query", "href=\"https://page.auctions.yahoo.co.jp/jp/auction/x123?ref=1\"",
+     engine::AuctionId, "x123"},
+    {"flea-market link is an item link", "href=\"https://paypayfleamarket.yahoo.co.jp/item/z55\"", engine::PageUrl,
+     "https://paypayfleamarket.yahoo.co.jp/item/z55"},
+    {"link with /user/ is not an item link", "href=\"https://page.auctions.yahoo.co.jp/user/abc\"", engine::AuctionId,
      ""},
+    {"link with /seller/ is not an item link", "href=\"https://page.auctions.yahoo.co.jp/seller/abc\"", engine::PageUrl,
+     ""},
+    {"link to another host is not an item link", "href=\"https://example.com/jp/auction/x1\"", engine::PageUrl, ""},
     {"current price on the next line", "<span class=\"Product__label\">現在</span>\n<span>1,000円</span>",
      engine::CurrentPrice, "1,000円"},
     {"current price on the same line", "<span class=\"Product__label\">現在 2,500円</span>", engine::CurrentPrice,
      "2,500円"},
-    {"buy-now price keeps its leading blank", "<span class=\"Product__label\">即決</span> 9,770円",
-     engine::BuyNowPrice, " 9,770円"},
+    {"buy-now price keeps its leading blank", "<span class=\"Product__label\">即決</span> 9,770円", engine::BuyNowPrice,
+     " 9,770円"},
     {"buy-now price loses dashes", "<span class=\"Product__label\">即決 - 500円</span>", engine::BuyNowPrice,
      "  500円"},
     {"time left cleaned", "   <span class=\"Product__time\"> 3日 </span>  ", engine::TimeLeft, "3日"},
     {"bid text from two lines above",
      "<dd class=\"Product__bid\"><a href=\"#bid\">\n 7</a>\n</dd>\n<dt class=\"Product__timeLabel\">残り</dt>",
      engine::Bids, "7"},
-    {"bid text keeps the rest after the first '>'",
-     "<dd>\n<b>5</b></a>\n</dd>\n<dt class=\"x\">", engine::Bids, "<b5</b>"},
-    {"new icon comes first", "<span class=\"Product__icon--new\">NEW</span>\n"
-                             "<div class=\"Product__icons\"><span>送料無料</span><span> </span></div>",
+    {"bid text keeps the rest after the first '>'", "<dd>\n<b>5</b></a>\n</dd>\n<dt class=\"x\">", engine::Bids,
+     "<b5</b>"},
+    {"new icon comes first",
+     "<span class=\"Product__icon--new\">NEW</span>\n"
+     "<div class=\"Product__icons\"><span>送料無料</span><span> </span></div>",
      engine::ListingTerms, "新着商品、送料無料"},
-    {"icons without span end give nothing", "<div class=\"Product__icons\">送料無料</div>", engine::ListingTerms,
-     ""},
+    {"icons without span end give nothing", "<div class=\"Product__icons\">送料無料</div>", engine::ListingTerms, ""},
     {"category path stops at </ul>",
      "<ul class=\"Product__categoryItems\">\n<li><a>\nA</a>\n</li>\n</ul>\n<li><a>\nB</a>\n</li>\n</div>",
      engine::CategoryPath, "A"},
     {"category path skips empty names",
-     "<ul class=\"Product__categoryItems\">\n<li><a>\n</a>\n</li>\n<li><a>\nC</a>\n</li>\n</ul>",
-     engine::CategoryPath, "C"},
+     "<ul class=\"Product__categoryItems\">\n<li><a>\n</a>\n</li>\n<li><a>\nC</a>\n</li>\n</ul>", engine::CategoryPath,
+     "C"},
 };
 
 TEST_F(ListingParserTest, SearchPageRules)
@@ -160,8 +158,9 @@ TEST_F(ListingParserTest, CategoryPathLooksAtMost79LinesBelow)
 TEST_F(ListingParserTest, CategoryPathNeverReadsTheLastLine)
 {
     engine::RunState& run = fixture.Start();
-    engine::ParseListingItem(run, SplitLines("<div class=\"Product__image\">\n<ul class=\"Product__categoryItems\">\n"
-                                             "A</a>\n</li>\nB</a>\n</li>"),
+    engine::ParseListingItem(run,
+                             SplitLines("<div class=\"Product__image\">\n<ul class=\"Product__categoryItems\">\n"
+                                        "A</a>\n</li>\nB</a>\n</li>"),
                              0);
     EXPECT_EQ(fixture.Field(engine::CategoryPath), "A");
 }
@@ -190,13 +189,13 @@ TEST_F(ListingParserTest, SellerBlockFillsSellerFieldsFromTheJob)
 const RuleCase kSellerRules[] = {
     {"flea-market link is not an item link on the seller page",
      "href=\"https://paypayfleamarket.yahoo.co.jp/item/z55\"", engine::PageUrl, ""},
-    {"seller item link takes /user/ links too", "href=\"https://page.auctions.yahoo.co.jp/user/u1\"",
-     engine::AuctionId, "u1"},
+    {"seller item link takes /user/ links too", "href=\"https://page.auctions.yahoo.co.jp/user/u1\"", engine::AuctionId,
+     "u1"},
     {"unknown label sets nothing", "<dt class=\"Product__label\">送料</dt>\n<dd>\n500円</dd>\n<p>",
      engine::CurrentPrice, ""},
     {"bid needs '</a>' on the line above", "<dd>\n4\n</dd>\n", engine::Bids, ""},
-    {"label list with a single item", "<ul class=\"Product__labelList\"><li>匿名配送</li></ul>",
-     engine::ListingTerms, "匿名配送"},
+    {"label list with a single item", "<ul class=\"Product__labelList\"><li>匿名配送</li></ul>", engine::ListingTerms,
+     "匿名配送"},
 };
 
 TEST_F(ListingParserTest, SellerPageRules)

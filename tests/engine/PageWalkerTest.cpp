@@ -57,8 +57,8 @@ TEST(PageWalkerTest, ReadAnnouncedCount)
         {"marker outside a span line", "<div class=\"Tab__subText\">5件</div>", false, 0},
         {"no count line", "<p>nothing</p>", false, 0},
         {"count not a number", "<span class=\"Tab__subText\">多数</span>", false, 0},
-        {"first count line ends the scan", "<span class=\"Tab__subText\">x</span>\n<span class=\"Tab__subText\">4件</span>",
-         false, 0},
+        {"first count line ends the scan",
+         "<span class=\"Tab__subText\">x</span>\n<span class=\"Tab__subText\">4件</span>", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,16 +169,20 @@ TEST(PageWalkerTest, BrokenPagesEndNormally)
         {"no count line", "<html>\n" + block + block, 0},
         {"cut off inside an item block", head + block + SearchItemBlock("k2").substr(0, block.size() / 2), 2},
         {"fewer blocks than announced", head + block + SearchItemBlock("k2") + PageTail(), 2},
-        {"several megabytes on one line", head + "<div class=\"Product__image\">" + hugeLine + "\n" +
-                                              "href=\"https://page.auctions.yahoo.co.jp/jp/auction/big1\"\n" +
-                                              "<span class=\"Product__time\">" + hugeLine + "</span>\n" +
-                                              SearchItemBlock("k2") + PageTail(),
+        {"several megabytes on one line",
+         head + "<div class=\"Product__image\">" + hugeLine + "\n" +
+             "href=\"https://page.auctions.yahoo.co.jp/jp/auction/big1\"\n" + "<span class=\"Product__time\">" +
+             hugeLine + "</span>\n" + SearchItemBlock("k2") + PageTail(),
          2},
-        {"NUL bytes", head + "<li class=\"Product\">\n<div class=\"Product__image\">\ndata-auction-title=\"a" + '\0' +
-                          "b\"\nhref=\"https://page.auctions.yahoo.co.jp/jp/auction/n" + '\0' + "1\"\n" + PageTail(),
+        {"NUL bytes",
+         head + "<li class=\"Product\">\n<div class=\"Product__image\">\ndata-auction-title=\"a" + '\0' +
+             "b\"\nhref=\"https://page.auctions.yahoo.co.jp/jp/auction/n" + '\0' + "1\"\n" + PageTail(),
          1},
-        {"invalid UTF-8", head + "<div class=\"Product__image\">\ndata-auction-title=\"\xE3\x82\"\n"
-                                 "href=\"https://page.auctions.yahoo.co.jp/jp/auction/x\xFF\xC0y\"\n" + PageTail(),
+        {"invalid UTF-8",
+         head +
+             "<div class=\"Product__image\">\ndata-auction-title=\"\xE3\x82\"\n"
+             "href=\"https://page.auctions.yahoo.co.jp/jp/auction/x\xFF\xC0y\"\n" +
+             PageTail(),
          1},
     };
     for (const Case& c : cases) {

@@ -30,11 +30,12 @@ std::string SimpleRowOf(const std::string& id, const std::string& title = "Canon
 
 std::string SellerRowOf(const std::string& id)
 {
-    return "\"" + id + "\",\"ニコン F3 &amp; 50mm\",\"家電、AV、カメラ ＞ フィルムカメラ\",\"47,000円\",\"51,000円\","
+    return "\"" + id +
+           "\",\"ニコン F3 &amp; 50mm\",\"家電、AV、カメラ ＞ フィルムカメラ\",\"47,000円\",\"51,000円\","
            "\"送料無料、匿名配送\",\"3\",\"19時間\",\"camera_shop\","
            "\"http://sellinglist.auctions.yahoo.co.jp/user/camera_shop\","
-           "\"https://auctions.c.yimg.jp/img/" + id + ".jpg\",\"https://page.auctions.yahoo.co.jp/jp/auction/" + id +
-           "\",\"" + kStamp + "\"\r\n";
+           "\"https://auctions.c.yimg.jp/img/" +
+           id + ".jpg\",\"https://page.auctions.yahoo.co.jp/jp/auction/" + id + "\",\"" + kStamp + "\"\r\n";
 }
 
 const char kSimpleHeader[] = "\"オークションID\",\"商品名\",\"カテゴリ\",\"現在価格\",\"即決価格\","
@@ -51,7 +52,7 @@ std::string SearchPage(const std::string& countText, const std::vector<std::stri
 
 class RunEndToEndTest : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite() { web::InitNetwork(); }
 
     void SetUp() override
@@ -107,10 +108,10 @@ TEST_F(RunEndToEndTest, KeywordSearchWithImages)
     EXPECT_EQ(ReadFileBytes(fixture.job.outputPath),
               web::Utf8ToCp932(kSimpleHeader + SimpleRowOf("k1") + SimpleRowOf("k2") + SimpleRowOf("k3")));
     EXPECT_EQ(ReadFileBytes(fixture.dir.File("k2.jpg")), "JPEG-k2");
-    EXPECT_EQ(fixture.host.calls, (std::vector<std::string>{
-                                      "Reset 1", "Step", "Status 分類 : 全カテゴリ - 1/約3件 取得中",
-                                      "Status 分類 : 全カテゴリ - 2/約3件 取得中",
-                                      "Status 分類 : 全カテゴリ - 3/約3件 取得中", "End"}));
+    EXPECT_EQ(fixture.host.calls,
+              (std::vector<std::string>{"Reset 1", "Step", "Status 分類 : 全カテゴリ - 1/約3件 取得中",
+                                        "Status 分類 : 全カテゴリ - 2/約3件 取得中",
+                                        "Status 分類 : 全カテゴリ - 3/約3件 取得中", "End"}));
     ExpectEndedCleanly(engine::kItemsHandled);
 }
 
@@ -186,14 +187,15 @@ TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
 
     Run();
 
-    EXPECT_EQ(Requests(), (std::vector<std::string>{"https://" + kSite + "/search/search?&va=x&auccat=3001&s1=score2&mode=2",
-                                                    "https://" + kSite + "/search/search?&va=x&auccat=3002&s1=score2&mode=2"}));
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{"https://" + kSite + "/search/search?&va=x&auccat=3001&s1=score2&mode=2",
+                                        "https://" + kSite + "/search/search?&va=x&auccat=3002&s1=score2&mode=2"}));
     EXPECT_EQ(CsvUtf8(), kSimpleHeader + SimpleRowOf("a3001") + SimpleRowOf("b3001") + SimpleRowOf("c3001") +
                              SimpleRowOf("a3002"));
     EXPECT_EQ(fixture.host.calls,
               (std::vector<std::string>{"Reset 3", "Step", "Node 1", "Status 分類 : C1 - 1/約3件 取得中",
-                                        "Status 分類 : C1 - 2/約3件 取得中", "Status 分類 : C1 - 3/約3件 取得中", "Step",
-                                        "Node 2", "Status 分類 : C2 - 1/約3件 取得中", "End"}));
+                                        "Status 分類 : C1 - 2/約3件 取得中", "Status 分類 : C1 - 3/約3件 取得中",
+                                        "Step", "Node 2", "Status 分類 : C2 - 1/約3件 取得中", "End"}));
     ExpectEndedCleanly(engine::kItemsHandled);
 }
 

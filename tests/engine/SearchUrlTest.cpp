@@ -56,16 +56,27 @@ TEST(SearchUrlTest, BuildSearchUrl)
          "/search/search?&va=tv&auccat=2085&s1=score2&mode=2", "家電 > テレビ"},
         {"top category without keyword", [](engine::SearchJob& j) { j.topCategory = 2; }, -1,
          "/category/list/23000/?&auccat=23000&s1=score2&mode=2", "家電、AV、カメラ"},
-        {"top category with keyword", [](engine::SearchJob& j) { j.topCategory = 2; j.keyword = "a b"; }, -1,
-         "/search/search?&va=a+b&auccat=23000&s1=score2&mode=2", "家電、AV、カメラ"},
+        {"top category with keyword",
+         [](engine::SearchJob& j) {
+             j.topCategory = 2;
+             j.keyword = "a b";
+         },
+         -1, "/search/search?&va=a+b&auccat=23000&s1=score2&mode=2", "家電、AV、カメラ"},
         {"top category without store row", [](engine::SearchJob& j) { j.topCategory = 99; }, -1,
          "/category/list/0/?&auccat=0&s1=score2&mode=2", "家電、AV、カメラ"},
         {"current price with empty bounds",
-         [](engine::SearchJob& j) { j.keyword = "x"; j.priceKind = 1; }, -1,
-         "/search/search?&va=x&price_type=currentprice&s1=score2&mode=2", "全カテゴリ"},
+         [](engine::SearchJob& j) {
+             j.keyword = "x";
+             j.priceKind = 1;
+         },
+         -1, "/search/search?&va=x&price_type=currentprice&s1=score2&mode=2", "全カテゴリ"},
         {"no price kind ignores bounds",
-         [](engine::SearchJob& j) { j.keyword = "x"; j.priceMin = "1"; j.priceMax = "2"; }, -1,
-         "/search/search?&va=x&s1=score2&mode=2", "全カテゴリ"},
+         [](engine::SearchJob& j) {
+             j.keyword = "x";
+             j.priceMin = "1";
+             j.priceMax = "2";
+         },
+         -1, "/search/search?&va=x&s1=score2&mode=2", "全カテゴリ"},
         {"every search filter in order",
          [](engine::SearchJob& j) {
              j.keyword = "x";

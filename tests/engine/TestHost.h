@@ -14,7 +14,7 @@ namespace enginetest {
 
 class RecordingHost : public engine::RunHost
 {
-public:
+  public:
     std::map<int, std::string> topCategoryCodes;
     std::map<int, engine::TreeNodeInfo> treeNodes; // texts given in UTF-8, converted on reading
     std::vector<std::string> calls;
@@ -54,7 +54,7 @@ public:
         return found;
     }
 
-private:
+  private:
     void Record(const std::string& call)
     {
         calls.push_back(call);

@@ -16,7 +16,7 @@ using namespace enginetest;
 
 class ThrowingHost : public RecordingHost
 {
-public:
+  public:
     std::string LookupTopCategoryCode(int) override { throw std::runtime_error("category store gone"); }
 };
 
