@@ -1,0 +1,326 @@
+// Window tests of whole runs against the loopback test site: each outcome's message and the form
+// restored afterwards, Cancel and closing during a run.
+#include <regex>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "WindowFixture.h"
+#include "app/FormSettings.h"
+#include "app/TMyEdit.h"
+#include "tests/testsite/TestSite.h"
+
+using namespace apptest;
+
+namespace {
+
+const std::string kSearchHost = "auctions.yahoo.co.jp";
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The acquisition time is the one value that changes from run to run.
+std::string MaskTimestamps(const QByteArray& csv)
+{
+    static const std::regex stamp("\"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}\"\r\n");
+    return std::regex_replace(csv.toStdString(), stamp, "\"TIME\"\r\n");
+}
+
+struct RunWindow
+{
+    RunWindow()
+    {
+        frame = std::make_unique<TFrmMain>(dialogs, folder.Base());
+        engine::EngineSettings settings;
+        settings.pauseMilliseconds = 0;
+        settings.fetch.connectSeconds = 5;
+        settings.fetch.stallSeconds = 5;
+        frame->SetEngineSettings(settings);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame.get()))
+            qWarning("window not exposed");
+        QCoreApplication::processEvents();
+    }
+    ~RunWindow()
+    {
+        if (frame->WorkerAlive())
+            QTRY_VERIFY_WITH_TIMEOUT(!frame->WorkerAlive(), 20000);
+    }
+
+    template <typename Control> Control* C(const char* name) { return Find<Control>(*frame, name); }
+    bool Idle() { return C<QPushButton>("btnAction")->isEnabled() && !C<QPushButton>("btnCancel")->isEnabled(); }
+    // A keyword search saved to out.csv.
+    void StartKeywordRun(const QString& keyword)
+    {
+        C<QLineEdit>("txtWord")->setText(keyword);
+        dialogs.choices = {Output()};
+        C<QPushButton>("btnAction")->click();
+    }
+    QString Output() const { return folder.File(QStringLiteral("out.csv")); }
+    void WaitUntilIdle() { QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000); }
+
+    void VerifyRestoredForm()
+    {
+        QVERIFY(Idle());
+        QCOMPARE(C<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(C<QProgressBar>("prgBar")->value(), 0);
+        QVERIFY(C<QComboBox>("cmbCtgr")->isEnabled());
+        QVERIFY(C<QLineEdit>("txtWord")->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    BaseFolder folder;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TFrmMain> frame;
+};
+
+} // namespace
+
+class TestFrmMainRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        site = std::make_unique<testsite::TestSite>(LOTSCOPE_SITE_ROOT);
+        QVERIFY(site->Start());
+        site->ExportEnvironment();
+    }
+
+    void init() { site->ClearRequests(); }
+
+    void cleanupTestCase()
+    {
+        site->Stop();
+        site.reset();
+    }
+
+    void completedRunOffersToOpenTheFile()
+    {
+        RunWindow w;
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        QVERIFY(QApplication::overrideCursor());
+        w.WaitUntilIdle();
+        w.VerifyRestoredForm();
+
+        QCOMPARE(w.dialogs.shown.size(), size_t(2)); // the save dialog, then the question
+        const ShownDialog& question = w.dialogs.shown.back();
+        QCOMPARE(question.kind, QStringLiteral("question"));
+        QCOMPARE(question.caption, QStringLiteral("処理確認"));
+        QCOMPARE(question.text, QStringLiteral("商品情報の取得が完了しました。\n保存したファイルを開きますか？"));
+        QVERIFY(question.noIsDefault);
+        QVERIFY(w.dialogs.opened.isEmpty()); // answered No
+        QCOMPARE(w.frame->Outcome(), RunOutcome::Completed);
+
+        const QByteArray expected = ReadAll(QStringLiteral(LOTSCOPE_EXPECTED_DIR "/keyword-simple.csv"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(MaskTimestamps(ReadAll(w.Output())), expected.toStdString());
+        const std::vector<testsite::RecordedRequest> requests = site->Requests();
+        QCOMPARE(requests.size(), size_t(1));
+        QCOMPARE(requests[0].host, kSearchHost);
+        QCOMPARE(requests[0].target, std::string("/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2"));
+    }
+
+    void completedRunOpensTheFileOnYes()
+    {
+        RunWindow w;
+        w.dialogs.SetNextAnswer(true);
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.opened, QStringList{w.Output()});
+    }
+
+    void vanishedFileIsReportedOnYes()
+    {
+        RunWindow w;
+        w.dialogs.SetNextAnswer(true);
+        w.dialogs.duringNextQuestion = [&w] { QFile::remove(w.Output()); };
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.WaitUntilIdle();
+        QVERIFY(w.dialogs.opened.isEmpty());
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("該当するファイルが見つかりませんでした。"));
+        w.VerifyRestoredForm();
+    }
+
+    void subCategoryRunReadsTheTree()
+    {
+        RunWindow w;
+        Choose(w.C<QComboBox>("cmbCtgr"), 1);
+        QTreeWidget* tree = w.C<QTreeWidget>("TreeView");
+        ClickBox(tree, w.frame->NodeAt(0)); // パソコン with its children
+        ClickBox(tree, w.frame->NodeAt(6)); // ソフトウエア
+        w.dialogs.choices = {w.Output()};
+        w.C<QPushButton>("btnAction")->click();
+        QCOMPARE(w.frame->SubCategories(), std::string("0,6,"));
+        w.WaitUntilIdle();
+
+        std::vector<std::string> targets;
+        for (const testsite::RecordedRequest& request : site->Requests())
+            targets.push_back(request.host + request.target);
+        const std::vector<std::string> expected{
+            kSearchHost + "/category/list/2084039759/?&auccat=2084039759&s1=score2&mode=2",
+            kSearchHost + "/category/list/23568/?&auccat=23568&s1=score2&mode=2",
+        };
+        QCOMPARE(targets, expected);
+        // Header and twenty rows per search.
+        QCOMPARE(ReadAll(w.Output()).count("\r\n"), 41);
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
+        QVERIFY(w.C<QTreeWidget>("TreeView")->isEnabled());
+        QVERIFY(w.C<QCheckBox>("chkItem")->isEnabled());
+    }
+
+    void nothingFoundIsReported()
+    {
+        RunWindow w;
+        Choose(w.C<QComboBox>("cmbPrice"), 1);
+        w.C<TMyEdit>("priceMinEdit")->setText(QStringLiteral("100"));
+        w.StartKeywordRun(QStringLiteral("no-such-things"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.back().kind, QStringLiteral("information"));
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("検索終了"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("該当する商品情報は見つかりませんでした。"));
+        QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
+        // The file holds its header line only.
+        QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
+        w.VerifyRestoredForm();
+        QVERIFY(w.C<TMyEdit>("priceMinEdit")->isEnabled());
+        QVERIFY(w.C<QLabel>("lblPriceBar")->isEnabled());
+    }
+
+    void unreachableSiteIsReported()
+    {
+        RunWindow w;
+        const QByteArray connectTo = qgetenv("LOTSCOPE_CONNECT_TO");
+        qputenv("LOTSCOPE_CONNECT_TO", ":443:127.0.0.1:9,:80:127.0.0.1:9");
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.WaitUntilIdle();
+        qputenv("LOTSCOPE_CONNECT_TO", connectTo);
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
+        QCOMPARE(w.dialogs.shown.back().text,
+                 QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
+        w.VerifyRestoredForm();
+        QVERIFY(!w.C<TMyEdit>("priceMinEdit")->isEnabled());
+    }
+
+    void uncreatableOutputFileIsReported()
+    {
+        RunWindow w;
+        w.C<QLineEdit>("txtWord")->setText(QStringLiteral("カメラ"));
+        w.dialogs.choices = {w.folder.File(QStringLiteral("gone/out.csv"))};
+        w.C<QPushButton>("btnAction")->click();
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("保存先のファイルを作成できませんでした。"));
+        w.VerifyRestoredForm();
+    }
+
+    void cancelAnsweredNoLetsTheRunGoOn()
+    {
+        RunWindow w;
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        // Clicked before the worker's first step: a cancel request, never the end of the run.
+        w.C<QPushButton>("btnCancel")->click();
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("中断確認"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("取得処理を中断します。\nよろしいですか？"));
+        QVERIFY(w.C<QPushButton>("btnCancel")->isEnabled());
+        QVERIFY(!w.C<QPushButton>("btnAction")->isEnabled());
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
+        QCOMPARE(MaskTimestamps(ReadAll(w.Output())),
+                 ReadAll(QStringLiteral(LOTSCOPE_EXPECTED_DIR "/keyword-simple.csv")).toStdString());
+    }
+
+    void cancelAnsweredYesStopsTheRunQuietly()
+    {
+        RunWindow w;
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.dialogs.SetNextAnswer(true);
+        w.C<QPushButton>("btnCancel")->click();
+        QCOMPARE(w.frame->Outcome(), RunOutcome::Cancelled);
+        // The window waits for the worker; a second Cancel neither asks nor ends anything.
+        QVERIFY(!w.C<QPushButton>("btnAction")->isEnabled());
+        const size_t shownBefore = w.dialogs.shown.size();
+        w.C<QPushButton>("btnCancel")->click();
+        QCOMPARE(w.dialogs.shown.size(), shownBefore);
+        QVERIFY(!w.C<QPushButton>("btnAction")->isEnabled());
+
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.size(), shownBefore); // no message at the end
+        w.VerifyRestoredForm();
+        QCOMPARE(w.frame->Outcome(), RunOutcome::Cancelled);
+        // The stop came before the first search: the file holds the header only.
+        QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
+    }
+
+    void closeAnsweredNoLetsTheRunGoOn()
+    {
+        RunWindow w;
+        QSignalSpy quit(w.frame.get(), &TFrmMain::quitRequested);
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        QVERIFY(!w.frame->close());
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("終了確認"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("取得処理の実行中ですが終了しますか？"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(!QFile::exists(w.folder.SettingsPath()));
+    }
+
+    void closeAnsweredYesEndsOnceTheWorkerHasStopped()
+    {
+        RunWindow w;
+        QSignalSpy quit(w.frame.get(), &TFrmMain::quitRequested);
+        bool workerGoneAtQuit = false;
+        bool settingsWrittenAtQuit = false;
+        QObject::connect(w.frame.get(), &TFrmMain::quitRequested, w.frame.get(), [&] {
+            workerGoneAtQuit = !w.frame->WorkerAlive();
+            settingsWrittenAtQuit = QFile::exists(w.folder.SettingsPath());
+        });
+        w.C<QCheckBox>("chkCondition1")->setChecked(true);
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.dialogs.SetNextAnswer(true);
+        QVERIFY(!w.frame->close());
+        QCOMPARE(w.frame->Outcome(), RunOutcome::CloseConfirmed);
+        QVERIFY(w.frame->isVisible());
+        QCOMPARE(quit.count(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
+        QVERIFY(workerGoneAtQuit);
+        QVERIFY(settingsWrittenAtQuit);
+        QCOMPARE(w.dialogs.shown.size(), size_t(2)); // the save dialog and the close question only
+        FormSettings saved;
+        QVERIFY(ReadFormSettings(QFile::encodeName(w.folder.SettingsPath()).toStdString(), saved));
+        QCOMPARE(saved.word, web::Sjis("カメラ"));
+        QVERIFY(saved.conditions[0]);
+        // Further close requests are left to the ending application.
+        QVERIFY(!w.frame->close());
+        QCOMPARE(w.dialogs.shown.size(), size_t(2));
+    }
+
+    void cancelThenCloseEndsTheApplication()
+    {
+        RunWindow w;
+        QSignalSpy quit(w.frame.get(), &TFrmMain::quitRequested);
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.dialogs.SetNextAnswer(true);
+        w.C<QPushButton>("btnCancel")->click();
+        w.dialogs.SetNextAnswer(true);
+        QVERIFY(!w.frame->close());
+        QCOMPARE(w.frame->Outcome(), RunOutcome::CloseConfirmed);
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
+        QVERIFY(QFile::exists(w.folder.SettingsPath()));
+    }
+
+private:
+    std::unique_ptr<testsite::TestSite> site;
+};
+
+QTEST_MAIN(TestFrmMainRun)
+#include "TestFrmMainRun.moc"
