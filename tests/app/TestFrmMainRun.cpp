@@ -48,7 +48,7 @@ struct RunWindow
     }
     ~RunWindow()
     {
-        if (frame->WorkerAlive())
+        if (frame && frame->WorkerAlive())
             QTRY_VERIFY_WITH_TIMEOUT(!frame->WorkerAlive(), 20000);
     }
 
@@ -316,6 +316,39 @@ private slots:
         QCOMPARE(w.frame->Outcome(), RunOutcome::CloseConfirmed);
         QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
         QVERIFY(QFile::exists(w.folder.SettingsPath()));
+    }
+
+    void runEndWhileTheCancelQuestionIsOpen()
+    {
+        RunWindow w;
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        // The run ends while the question is open (its final call is served under the box), and the
+        // completion question is answered No; then the cancel question is answered Yes.
+        w.dialogs.duringNextQuestion = [&w] { QTRY_VERIFY_WITH_TIMEOUT(w.Idle(), 20000); };
+        w.dialogs.answers = {false, true};
+        w.C<QPushButton>("btnCancel")->click();
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
+        QCOMPARE(w.frame->Outcome(), RunOutcome::Cancelled);
+        QVERIFY(w.Idle());
+
+        // Nothing is left over: the next run starts and ends as usual.
+        QTRY_VERIFY(!w.frame->WorkerAlive());
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        QCOMPARE(w.frame->Outcome(), RunOutcome::Completed);
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 3);
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
+    }
+
+    void destroyingTheWindowDuringARunStopsTheWorker()
+    {
+        auto w = std::make_unique<RunWindow>();
+        w->StartKeywordRun(QStringLiteral("カメラ"));
+        QVERIFY(w->frame->WorkerAlive());
+        w->frame.reset(); // returns only once the worker has finished
+        QCOMPARE(w->dialogs.shown.size(), size_t(1)); // the save dialog; no run-end message
+        QTest::qWait(50); // the thread object's deferred deletion
+        w.reset();
     }
 
 private:
