@@ -1,7 +1,5 @@
 // Window tests of whole runs against the loopback test site: each outcome's message and the form
 // restored afterwards, Cancel and closing during a run.
-#include <regex>
-
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -24,11 +22,27 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The acquisition time is the one value that changes from run to run.
+// The acquisition time, the last field of a row, is the one value that changes from run to run:
+// "2024/05/01 09:07" before a line end becomes "TIME".
 std::string MaskTimestamps(const QByteArray& csv)
 {
-    static const std::regex stamp("\"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}\"\r\n");
-    return std::regex_replace(csv.toStdString(), stamp, "\"TIME\"\r\n");
+    static const std::string shape = "\"dddd/dd/dd dd:dd\"\r\n";
+    std::string text = csv.toStdString();
+    std::string masked;
+    size_t from = 0;
+    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end + 2)) {
+        const size_t start = end + 2 >= shape.size() ? end + 2 - shape.size() : std::string::npos;
+        bool stamp = start != std::string::npos && start >= from;
+        for (size_t i = 0; stamp && i < shape.size(); ++i) {
+            const char c = text[start + i];
+            stamp = shape[i] == 'd' ? (c >= '0' && c <= '9') : c == shape[i];
+        }
+        if (stamp) {
+            masked += text.substr(from, start - from) + "\"TIME\"\r\n";
+            from = end + 2;
+        }
+    }
+    return masked + text.substr(from);
 }
 
 struct RunWindow
