@@ -5,9 +5,7 @@
 // because a double quote is never part of a multi-byte sequence).
 #include "engine/ListingParser.h"
 
-#include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "engine/FleaMarketParser.h"
 #include "engine/ItemPageParser.h"
@@ -201,9 +199,8 @@ void SaveListingImage(RunState& run)
     // A NUL byte taken from a broken page would cut the file name short.
     if (path.find('\0') != std::string::npos)
         return;
+    // Like the numbered images of detailed runs, no pause follows: nothing reads the image back.
     web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
-    if (run.settings.pauseMilliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
 }
 
 } // namespace
