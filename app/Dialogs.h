@@ -8,7 +8,7 @@ class QWidget;
 
 class Dialogs
 {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // OK box with the information icon.
@@ -27,7 +27,7 @@ public:
 // The real dialogs: topmost message boxes, Qt file dialogs, QDesktopServices.
 class QtDialogs : public Dialogs
 {
-public:
+  public:
     void Information(QWidget* parent, const QString& caption, const QString& text) override;
     bool Question(QWidget* parent, const QString& caption, const QString& text, bool noIsDefault) override;
     QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedName,

@@ -95,7 +95,7 @@ bool HasCsvExtension(const QString& path)
 // Hints that appear at once and stay for a minute.
 class HintStyle : public QProxyStyle
 {
-public:
+  public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
@@ -154,13 +154,13 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& captio
 // A simple RAII counter for the programmatic check changes of the tree.
 class Updating
 {
-public:
+  public:
     explicit Updating(int& counter) : counter(counter) { ++counter; }
     ~Updating() { --counter; }
     Updating(const Updating&) = delete;
     Updating& operator=(const Updating&) = delete;
 
-private:
+  private:
     int& counter;
 };
 
@@ -234,19 +234,19 @@ void TFrmMain::BuildControls()
     lblPriceBar = MakeLabel(grp01, "lblPriceBar", QStringLiteral("-"), 155, 99);
     lblPriceBar->setEnabled(false);
     lblItemStatus = MakeLabel(grp01, "lblItemStatus", QStringLiteral("商品状態 :"), 12, 124);
-    cmbStatus = MakeList(grp01, "cmbStatus", none + QStringList{QStringLiteral("新品"), QStringLiteral("中古")}, 80,
-                         120, 156);
+    cmbStatus =
+        MakeList(grp01, "cmbStatus", none + QStringList{QStringLiteral("新品"), QStringLiteral("中古")}, 80, 120, 156);
     lblSeller = MakeLabel(grp01, "lblSeller", QStringLiteral("出品者 :"), 12, 149);
     cmbSeller = MakeList(grp01, "cmbSeller", none + QStringList{QStringLiteral("ストア"), QStringLiteral("個人")}, 80,
                          145, 156);
     lblOrder = MakeLabel(grp01, "lblOrder", QStringLiteral("出力順序 :"), 12, 174);
-    cmbOrder = MakeList(grp01, "cmbOrder",
-                        {QStringLiteral("おすすめ順"), QStringLiteral("新着順"), QStringLiteral("現在価格の安い順"),
-                         QStringLiteral("現在価格の高い順"), QStringLiteral("入札の多い順"),
-                         QStringLiteral("入札の少ない順"), QStringLiteral("残り時間の短い順"),
-                         QStringLiteral("残り時間の長い順"), QStringLiteral("即決価格の安い順"),
-                         QStringLiteral("即決価格の高い順")},
-                        80, 170, 156);
+    cmbOrder =
+        MakeList(grp01, "cmbOrder",
+                 {QStringLiteral("おすすめ順"), QStringLiteral("新着順"), QStringLiteral("現在価格の安い順"),
+                  QStringLiteral("現在価格の高い順"), QStringLiteral("入札の多い順"), QStringLiteral("入札の少ない順"),
+                  QStringLiteral("残り時間の短い順"), QStringLiteral("残り時間の長い順"),
+                  QStringLiteral("即決価格の安い順"), QStringLiteral("即決価格の高い順")},
+                 80, 170, 156);
 
     grp02 = Named(new QGroupBox(QStringLiteral(" その他の絞り込み設定 "), this), "grp02");
     grp02->setGeometry(8, 224, 249, 81);
@@ -261,8 +261,8 @@ void TFrmMain::BuildControls()
     };
     for (int i = 1; i <= 6; ++i) {
         const QByteArray name = "chkCondition" + QByteArray::number(i);
-        chkCondition[i] = MakeCheckBox(grp02, name.constData(), conditionCaptions[i], i <= 3 ? 12 : 105,
-                                       18 + 18 * ((i - 1) % 3));
+        chkCondition[i] =
+            MakeCheckBox(grp02, name.constData(), conditionCaptions[i], i <= 3 ? 12 : 105, 18 + 18 * ((i - 1) % 3));
     }
 
     grp03 = Named(new QGroupBox(QStringLiteral(" データ取得設定 "), this), "grp03");
@@ -379,12 +379,11 @@ void TFrmMain::BuildControls()
 
 void TFrmMain::SetTabOrder()
 {
-    const QList<QWidget*> order{txtWord,       cmbBuy,        cmbPrice,      priceMinEdit,  priceMaxEdit,
-                                cmbStatus,     cmbSeller,     cmbOrder,      chkCondition[1], chkCondition[2],
-                                chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6], txtSeller,
-                                chkDetail,     chkSeller,     chkImgSave,    txtDirPath,    btnDirPath,
-                                cmbCtgr,       chkItem,       TreeView,      btnAction,     btnClear,
-                                btnCancel};
+    const QList<QWidget*> order{
+        txtWord,   cmbBuy,          cmbPrice,        priceMinEdit,    priceMaxEdit,    cmbStatus,       cmbSeller,
+        cmbOrder,  chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6],
+        txtSeller, chkDetail,       chkSeller,       chkImgSave,      txtDirPath,      btnDirPath,      cmbCtgr,
+        chkItem,   TreeView,        btnAction,       btnClear,        btnCancel};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -594,8 +593,8 @@ void TFrmMain::CheckNodeWithFamily(QTreeWidgetItem* node, bool checked)
 
 void TFrmMain::SyncSelectAllBox()
 {
-    const bool allChecked =
-        !nodes.empty() && std::all_of(nodes.begin(), nodes.end(), [this](QTreeWidgetItem* n) { return IsNodeChecked(n); });
+    const bool allChecked = !nodes.empty() && std::all_of(nodes.begin(), nodes.end(),
+                                                          [this](QTreeWidgetItem* n) { return IsNodeChecked(n); });
     const QSignalBlocker detached(chkItem);
     if (chkItem->isChecked() && !allChecked)
         chkItem->setChecked(false);
@@ -768,12 +767,12 @@ void TFrmMain::btnActionClick()
     btnClear->setEnabled(false);
     btnCancel->setEnabled(true);
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             btnDirPath,    lblWord,         lblBuy,          lblPrice,        lblPrice2,       lblPriceBar,
-             lblItemStatus, lblSeller,       lblOrder,        lblCtgr,         lblSell,         txtWord,
-             priceMinEdit,  priceMaxEdit,    txtSeller,       txtDirPath,      cmbBuy,          cmbPrice,
-             cmbStatus,     cmbSeller,       cmbOrder,        cmbCtgr,         chkCondition[1], chkCondition[2],
+             btnDirPath,      lblWord,         lblBuy,          lblPrice,        lblPrice2,       lblPriceBar,
+             lblItemStatus,   lblSeller,       lblOrder,        lblCtgr,         lblSell,         txtWord,
+             priceMinEdit,    priceMaxEdit,    txtSeller,       txtDirPath,      cmbBuy,          cmbPrice,
+             cmbStatus,       cmbSeller,       cmbOrder,        cmbCtgr,         chkCondition[1], chkCondition[2],
              chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6], chkSeller,       chkImgSave,
-             chkDetail,     chkItem})
+             chkDetail,       chkItem})
         widget->setEnabled(false);
     SetHintsEnabled(false);
     for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, spbCollapse, spbExpand})
@@ -877,8 +876,8 @@ void TFrmMain::btnCancelClick()
             outcome = RunOutcome::OutputFileFailed;
         FinishRun(outcome);
     } else if (outcome == RunOutcome::Completed) {
-        if (!dialogs.Question(this, QStringLiteral("中断確認"), QStringLiteral("取得処理を中断します。\nよろしいですか？"),
-                              false))
+        if (!dialogs.Question(this, QStringLiteral("中断確認"),
+                              QStringLiteral("取得処理を中断します。\nよろしいですか？"), false))
             return;
         outcome = RunOutcome::Cancelled;
         if (worker)
@@ -914,7 +913,8 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         }
         break;
     case RunOutcome::NothingFound:
-        dialogs.Information(this, QStringLiteral("検索終了"), QStringLiteral("該当する商品情報は見つかりませんでした。"));
+        dialogs.Information(this, QStringLiteral("検索終了"),
+                            QStringLiteral("該当する商品情報は見つかりませんでした。"));
         break;
     case RunOutcome::CloseRequested:
     case RunOutcome::CloseConfirmed:
@@ -923,7 +923,8 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         EndApplication();
         return;
     case RunOutcome::SiteUnreachable:
-        ShowError(QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
+        ShowError(
+            QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
         break;
     case RunOutcome::OutputFileFailed:
         ShowError(QStringLiteral("保存先のファイルを作成できませんでした。"));
@@ -940,9 +941,10 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
     btnClear->setEnabled(true);
     btnCancel->setEnabled(false);
     for (QWidget* widget : std::initializer_list<QWidget*>{
-             lblWord, lblBuy, lblPrice, lblItemStatus, lblSeller, lblOrder, lblCtgr, txtWord, cmbBuy, cmbPrice,
-             cmbStatus, cmbSeller, cmbOrder, cmbCtgr, chkCondition[1], chkCondition[2], chkCondition[3],
-             chkCondition[4], chkCondition[5], chkCondition[6], chkSeller, chkDetail, chkImgSave})
+             lblWord,         lblBuy,          lblPrice,        lblItemStatus,   lblSeller,       lblOrder,
+             lblCtgr,         txtWord,         cmbBuy,          cmbPrice,        cmbStatus,       cmbSeller,
+             cmbOrder,        cmbCtgr,         chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4],
+             chkCondition[5], chkCondition[6], chkSeller,       chkDetail,       chkImgSave})
         widget->setEnabled(true);
     SetHintsEnabled(true);
     if (cmbPrice->currentIndex() > 0) {
@@ -983,8 +985,8 @@ void TFrmMain::EndApplication()
 
 void TFrmMain::btnClearClick()
 {
-    if (!dialogs.Question(this, QStringLiteral("変更確認"), QStringLiteral("設定した条件を初期化します。\nよろしいですか？"),
-                          false))
+    if (!dialogs.Question(this, QStringLiteral("変更確認"),
+                          QStringLiteral("設定した条件を初期化します。\nよろしいですか？"), false))
         return;
     lblStatus->setText(QString());
     QPalette palette = lblStatus->palette();

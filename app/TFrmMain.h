@@ -34,7 +34,7 @@ class TMyThread;
 class TFrmMain : public QWidget
 {
     Q_OBJECT
-public:
+  public:
     // baseFolder holds db/ (lt_data.db, lt.ini, tmp.dat) and the builder's tmp.dat; it ends in "/".
     // Empty means the executable's folder.
     explicit TFrmMain(Dialogs& dialogs, const QString& baseFolder = QString(), QWidget* parent = nullptr);
@@ -77,17 +77,17 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-signals:
+  signals:
     // The application is to end (missing database, or a run ended by closing the window). Emitted
     // only once no worker of this window is left.
     void quitRequested();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void SetTabOrder();
     void FormCreate();
@@ -179,10 +179,10 @@ private:
     engine::EngineSettings engineSettings;
     engine::SearchJob lastJob;
     std::vector<QTreeWidgetItem*> nodes;
-    int treeUpdating = 0;               // programmatic check changes in progress
-    QPointer<TMyThread> workerThread;   // alive until the thread object is deleted
+    int treeUpdating = 0;             // programmatic check changes in progress
+    QPointer<TMyThread> workerThread; // alive until the thread object is deleted
     bool afterShowPosted = false;
-    bool ending = false;      // the application is ending: no more questions, no more host calls
+    bool ending = false; // the application is ending: no more questions, no more host calls
     bool quitEmitted = false;
     bool hostCallsIgnored = false; // the window is being destroyed
 };

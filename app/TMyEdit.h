@@ -6,6 +6,6 @@
 class TMyEdit : public QLineEdit
 {
     Q_OBJECT
-public:
+  public:
     explicit TMyEdit(QWidget* parent = nullptr);
 };

@@ -11,7 +11,7 @@ namespace {
 
 class WindowRunHost : public engine::RunHost
 {
-public:
+  public:
     explicit WindowRunHost(TFrmMain* window) : window(window) {}
 
     std::string LookupTopCategoryCode(int topCategory) override
@@ -43,7 +43,7 @@ public:
         OnWindow([&] { window->NotifyRunEnd(); });
     }
 
-private:
+  private:
     template <typename Call> void OnWindow(Call call)
     {
         QMetaObject::invokeMethod(window, std::move(call), Qt::BlockingQueuedConnection);

@@ -13,7 +13,7 @@ class TFrmMain;
 class TMyThread : public QThread
 {
     Q_OBJECT
-public:
+  public:
     // control is shared with the window: the stop request goes in, running and itemsWritten come out.
     TMyThread(TFrmMain* window, engine::SearchJob job, std::shared_ptr<engine::RunControl> control,
               engine::EngineSettings settings);
@@ -22,10 +22,10 @@ public:
     // between items.
     void RequestStop();
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     TFrmMain* window;
     const engine::SearchJob job;
     const std::shared_ptr<engine::RunControl> control;

@@ -16,7 +16,7 @@ namespace {
 // Shows an exception that escaped an event handler and goes on, as the window's framework would.
 class LotscopeApplication : public QApplication
 {
-public:
+  public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override
@@ -71,8 +71,9 @@ int main(int argc, char* argv[])
         try {
             QtDialogs dialogs;
             TFrmMain window(dialogs);
-            QObject::connect(&window, &TFrmMain::quitRequested, &application,
-                             [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QObject::connect(
+                &window, &TFrmMain::quitRequested, &application, [] { QCoreApplication::exit(0); },
+                Qt::QueuedConnection);
             window.show();
             QApplication::exec();
         } catch (const std::exception& error) {

@@ -23,7 +23,7 @@ struct ShownDialog
 
 class ScriptedDialogs : public Dialogs
 {
-public:
+  public:
     std::deque<bool> answers;    // the next questions' answers; No once the script is used up
     std::deque<QString> choices; // the next save or folder dialogs' choices; cancel once used up
     std::vector<ShownDialog> shown;
@@ -81,7 +81,7 @@ public:
         return count;
     }
 
-private:
+  private:
     QString NextChoice()
     {
         if (choices.empty())

@@ -94,7 +94,7 @@ class TestFrmMainForm : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { PointNetworkAtNothing(); }
 
     void startUpShowsTheDesignedForm()
@@ -338,8 +338,9 @@ private slots:
                                                    << "価格範囲の入力がされていません。";
         QTest::newRow("both exclusions") << false << "" << 0 << "pc" << 0 << true << "-"
                                          << "絞り込み設定でヤフオクとPayPayフリマ両方を除く事はできません。";
-        QTest::newRow("seller mode, both exclusions") << true << "abc" << 0 << "" << 0 << true << "-"
-                                                      << "絞り込み設定でヤフオクとPayPayフリマ両方を除く事はできません。";
+        QTest::newRow("seller mode, both exclusions")
+            << true << "abc" << 0 << "" << 0 << true << "-"
+            << "絞り込み設定でヤフオクとPayPayフリマ両方を除く事はできません。";
         QTest::newRow("image folder empty") << false << "" << 0 << "pc" << 0 << false << " "
                                             << "商品画像の保存先が指定されていません。";
         QTest::newRow("image folder missing") << false << "" << 0 << "pc" << 0 << false << "/no/such/folder"
@@ -482,10 +483,14 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("output");
-        QTest::newRow("other extension") << "list.txt" << "list.txt.csv";
-        QTest::newRow("upper case kept") << "LIST.CSV" << "LIST.CSV";
-        QTest::newRow("no extension") << "list" << "list.csv";
-        QTest::newRow("dot folder") << "a.csv.d/list" << "a.csv.d/list.csv";
+        QTest::newRow("other extension") << "list.txt"
+                                         << "list.txt.csv";
+        QTest::newRow("upper case kept") << "LIST.CSV"
+                                         << "LIST.CSV";
+        QTest::newRow("no extension") << "list"
+                                      << "list.csv";
+        QTest::newRow("dot folder") << "a.csv.d/list"
+                                    << "a.csv.d/list.csv";
     }
 
     void chosenFileGetsTheCsvExtension()
@@ -578,8 +583,9 @@ private slots:
 
         // The site is out of reach here: the run ends with that message and the form comes back.
         QTRY_VERIFY_WITH_TIMEOUT(w.Idle(), 20000);
-        QCOMPARE(w.dialogs.Last(QStringLiteral("information")),
-                 QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
+        QCOMPARE(
+            w.dialogs.Last(QStringLiteral("information")),
+            QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(w.operator()<QWidget>("TreeView")->isEnabled());
@@ -647,7 +653,8 @@ private slots:
         w.Show();
         QCOMPARE(w.dialogs.shown.size(), size_t(1));
         QCOMPARE(w.dialogs.shown.front().caption, QStringLiteral("設定エラー"));
-        QCOMPARE(w.dialogs.shown.front().text, QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。"));
+        QCOMPARE(w.dialogs.shown.front().text,
+                 QStringLiteral("DBファイルの設定が正しくありません。\n管理者に確認してください。"));
         QTRY_COMPARE(quit.count(), 1);
         w.frame->close(); // the application is ending: no settings, no question
         QVERIFY(!QFile::exists(w.folder.SettingsPath()));
@@ -711,13 +718,20 @@ private slots:
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("expanded"); // one character per top node
 
-        QTest::newRow("101") << 2 << "101" << "101" << false << 0 << "000";
-        QTest::newRow("0110") << 3 << "0110" << "0110" << false << 1 << "1";
-        QTest::newRow("111") << 2 << "111" << "111" << true << 0 << "000";
-        QTest::newRow("shorter list") << 1 << "0001" << "0001000" << false << 3 << "000";
-        QTest::newRow("child without its parent") << 1 << "0101" << "0101000" << false << 1 << "100";
-        QTest::newRow("empty list") << 1 << "" << "0000000" << false << 0 << "000";
-        QTest::newRow("no category") << 0 << "111" << "" << false << -1 << "";
+        QTest::newRow("101") << 2 << "101"
+                             << "101" << false << 0 << "000";
+        QTest::newRow("0110") << 3 << "0110"
+                              << "0110" << false << 1 << "1";
+        QTest::newRow("111") << 2 << "111"
+                             << "111" << true << 0 << "000";
+        QTest::newRow("shorter list") << 1 << "0001"
+                                      << "0001000" << false << 3 << "000";
+        QTest::newRow("child without its parent") << 1 << "0101"
+                                                  << "0101000" << false << 1 << "100";
+        QTest::newRow("empty list") << 1 << ""
+                                    << "0000000" << false << 0 << "000";
+        QTest::newRow("no category") << 0 << "111"
+                                     << "" << false << -1 << "";
     }
 
     void settingsRestoreTheTree()

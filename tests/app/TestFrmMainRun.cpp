@@ -99,7 +99,7 @@ class TestFrmMainRun : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         site = std::make_unique<testsite::TestSite>(LOTSCOPE_SITE_ROOT);
@@ -217,8 +217,9 @@ private slots:
         w.WaitUntilIdle();
         qputenv("LOTSCOPE_CONNECT_TO", connectTo);
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
-        QCOMPARE(w.dialogs.shown.back().text,
-                 QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
+        QCOMPARE(
+            w.dialogs.shown.back().text,
+            QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
         w.VerifyRestoredForm();
         QVERIFY(!w.C<TMyEdit>("priceMinEdit")->isEnabled());
     }
@@ -359,13 +360,13 @@ private slots:
         auto w = std::make_unique<RunWindow>();
         w->StartKeywordRun(QStringLiteral("カメラ"));
         QVERIFY(w->frame->WorkerAlive());
-        w->frame.reset(); // returns only once the worker has finished
+        w->frame.reset();                             // returns only once the worker has finished
         QCOMPARE(w->dialogs.shown.size(), size_t(1)); // the save dialog; no run-end message
-        QTest::qWait(50); // the thread object's deferred deletion
+        QTest::qWait(50);                             // the thread object's deferred deletion
         w.reset();
     }
 
-private:
+  private:
     std::unique_ptr<testsite::TestSite> site;
 };
 

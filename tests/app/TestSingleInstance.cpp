@@ -66,7 +66,7 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
-private slots:
+  private slots:
     void secondCopyExitsWithCodeOne()
     {
         ProgramCopy copy;

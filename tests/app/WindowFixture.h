@@ -60,7 +60,7 @@ inline bool WriteCategoryStore(const QString& path)
 // The program's folder of one test: base() ends in "/" and holds db/lt_data.db unless told not to.
 class BaseFolder
 {
-public:
+  public:
     enum Content
     {
         WithDatabase,
@@ -82,7 +82,7 @@ public:
     QString File(const QString& name) const { return Base() + name; }
     bool Ready() const { return dir.isValid() && databaseWritten; }
 
-private:
+  private:
     QTemporaryDir dir;
     bool databaseWritten = false;
 };
