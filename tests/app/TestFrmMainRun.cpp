@@ -366,6 +366,39 @@ class TestFrmMainRun : public QObject
         w.reset();
     }
 
+    void hiddenBuilderButtonRebuildsTheTopCategories()
+    {
+        RunWindow w;
+        auto* button = w.C<QPushButton>("btnGetCategory");
+        QVERIFY(!button->isVisible() && !button->isEnabled());
+        std::string page = "<html>\n<body>\n";
+        for (int i = 2; i < 500; ++i)
+            page += "<li class=\"nav\">guide</li>\n";
+        page += "<h3><a href=\"http://auctions.yahoo.co.jp/list1/23336-category.html\">コンピュータ</a></h3>\n"
+                "<h3><a href=\"http://auctions.yahoo.co.jp/list1/21600-category.html\">本、雑誌</a></h3>\n"
+                "</body>\n</html>\n";
+        site->SetPage(kSearchHost, "/", {page});
+        // Only a developer enables it.
+        button->setEnabled(true);
+        button->click();
+        site->ClearPages();
+
+        QCOMPARE(w.dialogs.shown.size(), size_t(1));
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Lotscope"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("終了"));
+        QCOMPARE(w.C<QLabel>("lblStatus")->text(), QString());
+        category::CategoryStore store;
+        std::string error;
+        QVERIFY(store.Open(QFile::encodeName(w.folder.DatabasePath()).toStdString(), error));
+        std::vector<std::string> names;
+        QVERIFY(store.TopCategoryNames(names, error));
+        const std::vector<std::string> expected{web::Sjis("（指定なし）"), web::Sjis("コンピュータ"),
+                                                web::Sjis("本、雑誌")};
+        QCOMPARE(names, expected);
+        // The builder's page file is its own, beside the program, not the runs' db/tmp.dat.
+        QVERIFY(QFile::exists(w.folder.File(QStringLiteral("tmp.dat"))));
+    }
+
   private:
     std::unique_ptr<testsite::TestSite> site;
 };
