@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     dbus dbus-daemon dbus-x11 xvfb xauth
-    fonts-ipafont-gothic ca-certificates
+    fonts-ipafont-gothic ca-certificates time
 )
 
 missing=()
