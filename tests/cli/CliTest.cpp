@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -40,14 +39,37 @@ std::string ReadFile(const fs::path& path)
     return out.str();
 }
 
-// The acquisition time is the only value that changes from run to run: every row must carry one of
-// the right form, and it is replaced by a fixed text before the bytes are compared.
+// The acquisition time is the only value that changes from run to run: every row must end with
+// one of the right form ("yyyy/MM/dd HH:mm"), and it is replaced by a fixed text before the bytes are
+// compared.
 std::string MaskTimestamps(const std::string& csv, int* rows = nullptr)
 {
-    static const std::regex stamp("\"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}\"\r\n");
+    static const std::string pattern = "\"dddd/dd/dd dd:dd\"\r\n";
+    std::string masked;
+    int count = 0;
+    size_t pos = 0;
+    while (pos < csv.size()) {
+        size_t end = csv.find("\r\n", pos);
+        end = end == std::string::npos ? csv.size() : end + 2;
+        std::string line = csv.substr(pos, end - pos);
+        if (line.size() >= pattern.size()) {
+            const size_t start = line.size() - pattern.size();
+            bool matches = true;
+            for (size_t i = 0; i < pattern.size() && matches; ++i) {
+                const char c = line[start + i];
+                matches = pattern[i] == 'd' ? (c >= '0' && c <= '9') : c == pattern[i];
+            }
+            if (matches) {
+                line.replace(start, pattern.size(), "\"TIME\"\r\n");
+                ++count;
+            }
+        }
+        masked += line;
+        pos = end;
+    }
     if (rows)
-        *rows = static_cast<int>(std::distance(std::sregex_iterator(csv.begin(), csv.end(), stamp), std::sregex_iterator()));
-    return std::regex_replace(csv, stamp, "\"TIME\"\r\n");
+        *rows = count;
+    return masked;
 }
 
 struct CliResult
