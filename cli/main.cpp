@@ -356,28 +356,44 @@ int ListCategories(category::CategoryStore& store, std::optional<int> topCategor
 int BuildCategories(const std::string& exeFolder)
 {
     const std::string dbPath = exeFolder + "db/lt_data.db";
-    category::CategoryStore store;
-    std::string error;
     if (!web::FileExists(dbPath))
         return Fail(kExitUsage, "DBファイルの設定が正しくありません。 (" + dbPath + " is missing)");
-    if (!store.Open(dbPath, error))
-        return Fail(kExitUsage, error);
+    // The commands empty their tables before they fill them; they work on a copy, which replaces
+    // the store only when both have succeeded, so a broken network never leaves a half-empty store.
+    const std::string workPath = dbPath + ".building";
+    std::error_code ec;
+    fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
     category::BuilderSettings settings;
     settings.pagePath = exeFolder + "tmp.dat";
-    category::BuilderCallbacks callbacks;
-    callbacks.showStatus = [](const std::string& status) {
-        if (!status.empty())
-            std::fprintf(stderr, "%s\n", status.c_str());
-    };
-    callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
-    callbacks.processEvents = [] {};
-    category::BuildResult top = category::BuildTopCategories(store, settings, callbacks);
-    if (!top.ok)
-        return Fail(kExitUnreachable, top.error);
-    category::BuildResult sub = category::BuildSubCategories(store, settings, callbacks);
+    category::BuildResult result;
+    {
+        category::CategoryStore store;
+        std::string error;
+        if (!store.Open(workPath, error)) {
+            fs::remove(workPath, ec);
+            return Fail(kExitUsage, error);
+        }
+        category::BuilderCallbacks callbacks;
+        callbacks.showStatus = [](const std::string& status) {
+            if (!status.empty())
+                std::fprintf(stderr, "%s\n", status.c_str());
+        };
+        callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+        callbacks.processEvents = [] {};
+        result = category::BuildTopCategories(store, settings, callbacks);
+        if (result.ok)
+            result = category::BuildSubCategories(store, settings, callbacks);
+    }
     web::RemoveFile(settings.pagePath);
-    if (!sub.ok)
-        return Fail(kExitUnreachable, sub.error);
+    if (!result.ok) {
+        fs::remove(workPath, ec);
+        return Fail(kExitUnreachable, result.error + " (the category store was left unchanged)");
+    }
+    fs::rename(workPath, dbPath, ec);
+    if (ec)
+        return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
     return kExitCompleted;
 }
 

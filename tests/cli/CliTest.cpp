@@ -327,4 +327,55 @@ TEST_F(CliTest, ListsTopCategoriesAndTheTreeOfOne)
     EXPECT_NE(std::string::npos, tree.find("\n12\tその他 (23564)\n"));
 }
 
+TEST_F(CliTest, BuildCategoriesRebuildsTheStoreFromTheSite)
+{
+    // The top page: its first 500 lines are never looked at; category headings come after them.
+    std::string top;
+    for (int i = 0; i < 500; ++i)
+        top += "<h3><a href=\"http://auctions.yahoo.co.jp/category/list/99999-category.html\">x</a></h3>\n";
+    top += "<div class=\"Categories\">\n"
+           "<h3><a href=\"http://auctions.yahoo.co.jp/category/list/23336-category.html\">コンピュータ</a></h3>\n"
+           "<h3><a href=\"http://auctions.yahoo.co.jp/category/list/23632-category.html\">家電、AV、カメラ</a></h3>\n";
+    site_->SetPage("auctions.yahoo.co.jp", "/", {top});
+    const std::string list = "<dl>\n"
+                             "<dd class=\"c2\"><h2>\n"
+                             "<a href=\"http://category.auctions.yahoo.co.jp/jp/2084039759-catlist.html\">\n"
+                             "パソコン@</a></h2></dd>\n"
+                             "<dd class=\"c3\">\n"
+                             "<a href=\"http://category.auctions.yahoo.co.jp/jp/2084039760-catlist.html\">\n"
+                             "Windows</a></dd>\n"
+                             "</dl>\n";
+    site_->SetPage("category.auctions.yahoo.co.jp", "/jp/-catlist.html", {"<dl>\n</dl>\n"});
+    site_->SetPage("category.auctions.yahoo.co.jp", "/jp/23336-catlist.html", {list});
+    site_->SetPage("category.auctions.yahoo.co.jp", "/jp/23632-catlist.html", {"<dl>\n</dl>\n"});
+
+    CliResult result = Run({"--build-categories"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    const std::vector<std::string> expected{
+        "http://auctions.yahoo.co.jp/",
+        "http://category.auctions.yahoo.co.jp/jp/-catlist.html",
+        "http://category.auctions.yahoo.co.jp/jp/23336-catlist.html",
+        "http://category.auctions.yahoo.co.jp/jp/23632-catlist.html",
+    };
+    EXPECT_EQ(expected, RequestedAddresses());
+    EXPECT_FALSE(fs::exists(folder_ / "tmp.dat"));
+
+    ASSERT_EQ(0, Run({"--list-categories"}).exitCode);
+    EXPECT_EQ("0\t（指定なし）\n1\tコンピュータ\n2\t家電、AV、カメラ\n", Output());
+    ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
+    EXPECT_EQ("コンピュータ\n0\tパソコン (2084039759)\n1\t    Windows (2084039760)\n", Output());
+}
+
+TEST_F(CliTest, BuildCategoriesStopsWhenTheSiteCannotBeReached)
+{
+    site_->Stop();
+    CliResult result = Run({"--build-categories"});
+    EXPECT_EQ(3, result.exitCode);
+    EXPECT_NE(std::string::npos, result.errorText.find("left unchanged")) << result.errorText;
+    EXPECT_FALSE(fs::exists(folder_ / "db" / "lt_data.db.building"));
+    // The shipped store is left as it was.
+    ASSERT_EQ(0, Run({"--list-categories"}).exitCode);
+    EXPECT_NE(std::string::npos, Output().find("\n25\tその他\n"));
+}
+
 } // namespace
