@@ -18,7 +18,8 @@ if [ ! -f "$dir/build.ninja" ]; then
         -DLOTSCOPE_FUZZ=ON -DLOTSCOPE_SANITIZE=ON -DLOTSCOPE_BUILD_BENCH=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 fi
-cmake --build "$dir" --target fuzz_all -j"$(nproc)"
+# Two copies of this script may share the folder (one target each): build one at a time.
+flock "$dir/.build-lock" cmake --build "$dir" --target fuzz_all -j"$(nproc)"
 
 site=tests/fixtures/site
 seed() { # seed NAME FOLDER...: copies the pages under the folders into the target's corpus
