@@ -5,19 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "web/Text.h"
+
 namespace engine::line {
 
 // The line without the bytes of value 32 or less at both ends.
-inline std::string_view TrimView(std::string_view text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return text.substr(begin, end - begin);
-}
+using web::TrimView;
 
 // The kind of a line: its trimmed text begins with the three-byte kind ("<di", "dat", ...).
 inline bool IsKind(std::string_view trimmed, std::string_view kind)

@@ -245,7 +245,7 @@ std::string Convert(iconv_t handle, std::string_view input, size_t sizeFactor, S
 
 } // namespace
 
-std::string Trim(std::string_view text)
+std::string_view TrimView(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -253,7 +253,12 @@ std::string Trim(std::string_view text)
         ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
+}
+
+std::string Trim(std::string_view text)
+{
+    return std::string(TrimView(text));
 }
 
 std::string Utf8ToCp932(std::string_view utf8)

@@ -10,6 +10,8 @@ namespace web {
 
 // Removes every byte of value 32 or less from both ends.
 std::string Trim(std::string_view text);
+// The same without a copy: a view into text.
+std::string_view TrimView(std::string_view text);
 
 // UTF-8 to code page 932: a character that code page 932 cannot hold, and every byte of invalid
 // UTF-8, becomes "?"; the rest of the text survives.
