@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/ini/TempFolder.h"
 
 namespace {
@@ -139,6 +141,11 @@ struct RestoreCase
     bool allChecked;
     int selectNode;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* os)
+{
+    *os << '"' << c.treeList << "\" over " << c.nodeCount << " nodes";
+}
 
 class TreeListRestoreTest : public testing::TestWithParam<RestoreCase>
 {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tests/ini/TempFolder.h"
 
 namespace {
@@ -110,6 +112,11 @@ struct IntegerCase
     const char* text;
     int expected;
 };
+
+void PrintTo(const IntegerCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class IniInteger : public testing::TestWithParam<IntegerCase>
 {
