@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "web/Text.h"
+
 namespace engine::detail {
 
 // The text without the bytes of value 32 or less at both ends (no copy).
-std::string_view TrimView(std::string_view text);
+using web::TrimView;
 
 // The line trimmed and converted to code page 932.
 std::string TrimConvert(std::string_view rawLine);
