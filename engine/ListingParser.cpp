@@ -195,7 +195,8 @@ std::string LabelList(std::string_view trimmed)
 void SaveListingImage(RunState& run)
 {
     const ItemRecord& record = run.record;
-    const std::string path = web::Trim(run.job.imageDir) + record[AuctionId] + ".jpg";
+    // File names are UTF-8 here; the ID is record text in code page 932.
+    const std::string path = web::Trim(run.job.imageDir) + web::Cp932ToUtf8(record[AuctionId]) + ".jpg";
     // A NUL byte taken from a broken page would cut the file name short.
     if (path.find('\0') != std::string::npos)
         return;
