@@ -232,8 +232,9 @@ TEST_F(CliTest, SellerModeWalksTheSellerPageOnceAndIgnoresTheTree)
 TEST_F(CliTest, InterruptDuringTheSecondSearchKeepsTheRowsOfTheFirst)
 {
     const fs::path csv = folder_ / "out.csv";
+    // The second page is held back, so the interrupt arrives while the program waits for it.
+    site_->SetDelay("auctions.yahoo.co.jp", "/category/list/2084292086/?&auccat=2084292086&s1=score2&mode=2", 1500);
     pid_t pid = Spawn({"--output", csv.string(), "--category", "1", "--sub", "0,1,2,"});
-    // The second page is requested, then the program pauses before reading it: interrupt it there.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (site_->Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -101,6 +101,7 @@ struct TestSite::Impl
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, StoredPage> pages;
     std::vector<RecordedRequest> requests;
+    std::map<std::pair<std::string, std::string>, int> delays;
 
     void Answer(const httplib::Request& request, httplib::Response& response, bool secure)
     {
@@ -112,6 +113,7 @@ struct TestSite::Impl
 
         StoredPage stored;
         bool found = false;
+        int delay = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(record);
@@ -120,7 +122,12 @@ struct TestSite::Impl
                 stored = page->second;
                 found = true;
             }
+            const auto held = delays.find({record.host, record.target});
+            if (held != delays.end())
+                delay = held->second;
         }
+        if (delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         if (!found && !root.empty()) {
             const std::string name = FileNameForTarget(record.target);
             if (!name.empty() && !record.host.empty() && record.host.find('/') == std::string::npos &&
@@ -254,10 +261,17 @@ void TestSite::SetRedirect(const std::string& host, const std::string& target, c
     impl_->pages[{host, target}] = StoredPage{Page{"Moved\n", status, "text/plain"}, location};
 }
 
+void TestSite::SetDelay(const std::string& host, const std::string& target, int milliseconds)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->delays[{host, target}] = milliseconds;
+}
+
 void TestSite::ClearPages()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->pages.clear();
+    impl_->delays.clear();
 }
 
 std::vector<RecordedRequest> TestSite::Requests() const

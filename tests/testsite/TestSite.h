@@ -57,6 +57,9 @@ public:
     // A redirect answer (status 301, 302, 303, 307 or 308) to location, given in code like a page.
     void SetRedirect(const std::string& host, const std::string& target, const std::string& location,
                      int status = 302);
+    // Holds the answer to one target back for a while (the request is logged on arrival), so a test
+    // can act while the program waits in that download.
+    void SetDelay(const std::string& host, const std::string& target, int milliseconds);
     void ClearPages();
 
     std::vector<RecordedRequest> Requests() const;
