@@ -2,37 +2,19 @@
 // listing parser and row output (to /dev/null), without the download.
 #include <benchmark/benchmark.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/DetailText.h"
 #include "engine/PageWalker.h"
 #include "engine/RunHost.h"
+#include "tests/support/QuietRunHost.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
 
 namespace {
 
-class QuietHost : public engine::RunHost
-{
-  public:
-    std::string LookupTopCategoryCode(int) override { return "0"; }
-    void ResetProgress(int) override {}
-    void StepProgress() override {}
-    void ShowStatus(const std::string&) override {}
-    std::optional<engine::TreeNodeInfo> ReadTreeNode(int) override { return std::nullopt; }
-    void NotifyRunEnd() override {}
-};
-
-std::vector<std::string> SplitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string current;
-    std::istringstream stream(text);
-    while (std::getline(stream, current))
-        lines.push_back(current);
-    return lines;
-}
+using QuietHost = testsupport::QuietRunHost;
 
 // The page's frame as the site sends it: head with style and script, navigation, side bar, footer.
 std::string Frame(int kilobytes, const std::string& tag)
@@ -206,7 +188,7 @@ std::string ResultPage(int frameKilobytes, bool seller)
 void WalkLoadedPage(benchmark::State& state, bool seller, int frameKilobytes)
 {
     const std::string page = ResultPage(frameKilobytes, seller);
-    const std::vector<std::string> lines = SplitLines(page);
+    const std::vector<std::string> lines = engine::detail::SplitLines(page);
     engine::SearchJob job;
     job.sellerMode = seller;
     job.sellerId = "camera_shop";

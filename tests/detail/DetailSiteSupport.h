@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/RunHost.h"
+#include "tests/support/QuietRunHost.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
 #include "tests/testsite/TestSite.h"
@@ -59,18 +60,7 @@ class TempDir
     std::string path_;
 };
 
-class QuietHost : public engine::RunHost
-{
-  public:
-    std::string LookupTopCategoryCode(int) override { return "0"; }
-    void ResetProgress(int) override {}
-    void StepProgress() override {}
-    void ShowStatus(const std::string&) override {}
-    std::optional<engine::TreeNodeInfo> ReadTreeNode(int) override { return std::nullopt; }
-    void NotifyRunEnd() override { ++runEnds; }
-
-    int runEnds = 0;
-};
+using QuietHost = testsupport::QuietRunHost;
 
 // The loopback site, started for each test, and a run writing into a temporary folder.
 class SiteTest : public testing::Test

@@ -11,6 +11,7 @@
 #include "engine/DetailText.h"
 #include "engine/ItemRecord.h"
 #include "engine/RunHost.h"
+#include "tests/support/QuietRunHost.h"
 #include "engine/RunState.h"
 
 namespace fuzz {
@@ -29,16 +30,7 @@ inline void CheckRecord(const engine::ItemRecord& record)
     }
 }
 
-class QuietHost : public engine::RunHost
-{
-  public:
-    std::string LookupTopCategoryCode(int) override { return "0"; }
-    void ResetProgress(int) override {}
-    void StepProgress() override {}
-    void ShowStatus(const std::string&) override {}
-    std::optional<engine::TreeNodeInfo> ReadTreeNode(int) override { return std::nullopt; }
-    void NotifyRunEnd() override {}
-};
+using QuietHost = testsupport::QuietRunHost;
 
 // A simple run without images whose rows go to /dev/null.
 struct QuietRun
