@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/support/TempFolder.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "tests/testsite/TestSite.h"
+
+using testsupport::TempFolder;
 
 namespace {
 
@@ -138,7 +140,7 @@ class CategoryBuilderTest : public ::testing::Test
         messages.clear();
     }
 
-    TempDir dir;
+    TempFolder dir;
     category::CategoryStore store;
     std::string error;
     testsite::TestSite site;

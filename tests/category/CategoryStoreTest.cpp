@@ -6,8 +6,10 @@
 #include <fstream>
 #include <functional>
 
-#include "TempDir.h"
+#include "tests/support/TempFolder.h"
 #include "category/CategoryStore.h"
+
+using testsupport::TempFolder;
 
 namespace category {
 void PrintTo(const TreeRow& row, std::ostream* out)
@@ -66,7 +68,7 @@ class CategoryStoreTest : public ::testing::Test
                              " (1, 1, 1, 'A1', 'a1'), (2, 1, 1, 'X1', 'x1'), (2, 2, 1, 'Y1', 'y1');");
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.File("lt_data.db");
     CategoryStore store;
     std::string error;
@@ -229,7 +231,7 @@ TEST(CategoryStoreOpen, RefusesFilesThatAreNotACategoryStore)
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.File("lt_data.db");
         c.make(path);
         CategoryStore store;

@@ -15,6 +15,7 @@
 
 #include "engine/RunHost.h"
 #include "tests/support/QuietRunHost.h"
+#include "tests/support/TempFolder.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
 #include "tests/testsite/TestSite.h"
@@ -30,35 +31,8 @@ inline const std::string kImageHost = "auctions.c.yimg.jp";
 inline const std::string kApiHost = "auctions.yahooapis.jp";
 inline const std::string kShipmentsQuery = "/shipments?callback=xKgwfr702375484099183003962_2658979322733&pref_code=";
 
-inline std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class TempDir
-{
-  public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lotscope-detail-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code error;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, error);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    std::string Folder() const { return path_ + "/"; }
-
-  private:
-    std::string path_;
-};
+using testsupport::ReadFileBytes;
+using TempDir = testsupport::TempFolder;
 
 using QuietHost = testsupport::QuietRunHost;
 

@@ -6,7 +6,11 @@
 
 #include <ostream>
 
-#include "tests/ini/TempFolder.h"
+#include "tests/support/TempFolder.h"
+
+using testsupport::TempFolder;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -58,15 +62,15 @@ const char* const kFilledFile = "[Config]\r\n"
 TEST(FormSettings, NewFileHoldsEveryKeyInOrderByteExact)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
+    const std::string path = folder.File("lt.ini");
     ASSERT_TRUE(WriteFormSettings(path, Filled()));
-    EXPECT_EQ(ReadBytes(path), kFilledFile);
+    EXPECT_EQ(ReadFileBytes(path), kFilledFile);
 }
 
 TEST(FormSettings, EveryKeyRoundTrips)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
+    const std::string path = folder.File("lt.ini");
     for (const FormSettings& written : {Filled(), FormSettings{}}) {
         ASSERT_TRUE(WriteFormSettings(path, written));
         FormSettings read = Filled();
@@ -79,10 +83,10 @@ TEST(FormSettings, EveryKeyRoundTrips)
 TEST(FormSettings, RewritingKeepsForeignLinesAndKeyPositions)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
-    WriteBytes(path, "[Window]\r\nLeft=10\r\n[Config]\r\nTreeList=1\r\nExtra=x\r\nWord=old\r\n");
+    const std::string path = folder.File("lt.ini");
+    WriteFileBytes(path, "[Window]\r\nLeft=10\r\n[Config]\r\nTreeList=1\r\nExtra=x\r\nWord=old\r\n");
     ASSERT_TRUE(WriteFormSettings(path, FormSettings{}));
-    const std::string text = ReadBytes(path);
+    const std::string text = ReadFileBytes(path);
     EXPECT_EQ(text.rfind("[Window]\r\nLeft=10\r\n[Config]\r\nTreeList=\r\nExtra=x\r\nWord=\r\nPriceMin=\r\n", 0), 0u)
         << text;
     EXPECT_EQ(text.find("Word="), text.rfind("Word="));
@@ -91,8 +95,8 @@ TEST(FormSettings, RewritingKeepsForeignLinesAndKeyPositions)
 TEST(FormSettings, AbsentAndUnreadableKeysTakeTheirDefaults)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
-    WriteBytes(path, "[Config]\nBuy=0x3\nPrice=cheap\nCondition2=5\nCheckImage=no\nTreeList=11\n"
+    const std::string path = folder.File("lt.ini");
+    WriteFileBytes(path, "[Config]\nBuy=0x3\nPrice=cheap\nCondition2=5\nCheckImage=no\nTreeList=11\n"
                      "[Other]\nWord=elsewhere\n");
     FormSettings read = Filled();
     ASSERT_TRUE(ReadFormSettings(path, read));
@@ -108,28 +112,28 @@ TEST(FormSettings, MissingFileLeavesTheSettingsAlone)
 {
     TempFolder folder;
     FormSettings read = Filled();
-    EXPECT_FALSE(ReadFormSettings(folder.Path("lt.ini"), read));
+    EXPECT_FALSE(ReadFormSettings(folder.File("lt.ini"), read));
     EXPECT_EQ(read, Filled());
 }
 
 TEST(FormSettings, NothingIsWrittenWithoutItsFolder)
 {
     TempFolder folder;
-    EXPECT_FALSE(WriteFormSettings(folder.Path("db/lt.ini"), Filled()));
-    EXPECT_FALSE(std::filesystem::exists(folder.Path("db")));
+    EXPECT_FALSE(WriteFormSettings(folder.File("db/lt.ini"), Filled()));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("db")));
 
-    WriteBytes(folder.Path("db"), "a file named like the folder");
-    EXPECT_FALSE(WriteFormSettings(folder.Path("db/lt.ini"), Filled()));
-    EXPECT_EQ(ReadBytes(folder.Path("db")), "a file named like the folder");
+    WriteFileBytes(folder.File("db"), "a file named like the folder");
+    EXPECT_FALSE(WriteFormSettings(folder.File("db/lt.ini"), Filled()));
+    EXPECT_EQ(ReadFileBytes(folder.File("db")), "a file named like the folder");
 }
 
 TEST(FormSettings, AFileThatCannotBeReplacedFailsQuietly)
 {
     TempFolder folder;
-    std::filesystem::create_directory(folder.Path("lt.ini"));
-    EXPECT_FALSE(WriteFormSettings(folder.Path("lt.ini"), Filled()));
+    std::filesystem::create_directory(folder.File("lt.ini"));
+    EXPECT_FALSE(WriteFormSettings(folder.File("lt.ini"), Filled()));
     FormSettings read;
-    EXPECT_FALSE(ReadFormSettings(folder.Path("lt.ini"), read));
+    EXPECT_FALSE(ReadFormSettings(folder.File("lt.ini"), read));
 }
 
 struct RestoreCase

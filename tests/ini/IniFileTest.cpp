@@ -8,15 +8,19 @@
 
 #include <ostream>
 
-#include "tests/ini/TempFolder.h"
+#include "tests/support/TempFolder.h"
+
+using testsupport::TempFolder;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
 TEST(IniFile, ExistingKeyReplacedInPlaceAndEverythingElseKept)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
-    WriteBytes(path, "[Other]\r\n"
+    const std::string path = folder.File("lt.ini");
+    WriteFileBytes(path, "[Other]\r\n"
                      "Word=not this one\r\n"
                      "\r\n"
                      "[config]\r\n"
@@ -33,7 +37,7 @@ TEST(IniFile, ExistingKeyReplacedInPlaceAndEverythingElseKept)
     file.WriteString("Fresh", "Key", "v");
     ASSERT_TRUE(file.Save(path));
 
-    EXPECT_EQ(ReadBytes(path), "[Other]\r\n"
+    EXPECT_EQ(ReadFileBytes(path), "[Other]\r\n"
                                "Word=not this one\r\n"
                                "\r\n"
                                "[config]\r\n"
@@ -51,8 +55,8 @@ TEST(IniFile, ExistingKeyReplacedInPlaceAndEverythingElseKept)
 TEST(IniFile, LfOnlyFileIsReadAndWrittenBackWithCrLf)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
-    WriteBytes(path, "[Config]\nWord = abc \n\tBuy=3\nTreeList=101"); // no final line end
+    const std::string path = folder.File("lt.ini");
+    WriteFileBytes(path, "[Config]\nWord = abc \n\tBuy=3\nTreeList=101"); // no final line end
     IniFile file;
     ASSERT_EQ(file.Load(path), IniFile::LoadResult::Loaded);
     EXPECT_EQ(file.ReadString("Config", "Word", "x"), "abc");
@@ -61,7 +65,7 @@ TEST(IniFile, LfOnlyFileIsReadAndWrittenBackWithCrLf)
 
     file.WriteString("Config", "Buy", "4");
     ASSERT_TRUE(file.Save(path));
-    EXPECT_EQ(ReadBytes(path), "[Config]\r\nWord = abc \r\nBuy=4\r\nTreeList=101\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Config]\r\nWord = abc \r\nBuy=4\r\nTreeList=101\r\n");
 }
 
 TEST(IniFile, NamesCompareFoldingAsciiOnly)
@@ -166,13 +170,13 @@ TEST(IniFile, NumbersAndBooleansFromTheFile)
 TEST(IniFile, SingleKeyCallsCreateAndUpdateTheFile)
 {
     TempFolder folder;
-    const std::string path = folder.Path("lt.ini");
+    const std::string path = folder.File("lt.ini");
     EXPECT_EQ(ReadIniString(path, "Config", "Word", "dflt"), "dflt");
     ASSERT_TRUE(WriteIniString(path, "Config", "Word", "\x83\x5C\x83\x74\x83\x67")); // "ソフト"
     ASSERT_TRUE(WriteIniInteger(path, "Config", "Buy", 0x10));
     ASSERT_TRUE(WriteIniBool(path, "Config", "CheckImage", true));
     ASSERT_TRUE(WriteIniString(path, "Config", "Word", "x"));
-    EXPECT_EQ(ReadBytes(path), "[Config]\r\nWord=x\r\nBuy=16\r\nCheckImage=1\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Config]\r\nWord=x\r\nBuy=16\r\nCheckImage=1\r\n");
     EXPECT_EQ(ReadIniInteger(path, "Config", "Buy", 0), 16);
     EXPECT_TRUE(ReadIniBool(path, "Config", "CheckImage", false));
 }
@@ -180,36 +184,36 @@ TEST(IniFile, SingleKeyCallsCreateAndUpdateTheFile)
 TEST(IniFile, FailedWritesReturnFalseAndKeepTheOldFile)
 {
     TempFolder folder;
-    WriteBytes(folder.Path("plain"), "a file, not a folder");
+    WriteFileBytes(folder.File("plain"), "a file, not a folder");
     IniFile file;
     file.WriteString("Config", "Word", "x");
-    EXPECT_FALSE(file.Save(folder.Path("plain/lt.ini")));
-    EXPECT_FALSE(WriteIniString(folder.Path("plain/lt.ini"), "Config", "Word", "x"));
+    EXPECT_FALSE(file.Save(folder.File("plain/lt.ini")));
+    EXPECT_FALSE(WriteIniString(folder.File("plain/lt.ini"), "Config", "Word", "x"));
 
     // A folder where the file should be: neither read nor replaced.
-    std::filesystem::create_directory(folder.Path("dir.ini"));
-    EXPECT_EQ(file.Load(folder.Path("dir.ini")), IniFile::LoadResult::Failed);
-    EXPECT_FALSE(WriteIniString(folder.Path("dir.ini"), "Config", "Word", "x"));
-    EXPECT_TRUE(std::filesystem::is_directory(folder.Path("dir.ini")));
+    std::filesystem::create_directory(folder.File("dir.ini"));
+    EXPECT_EQ(file.Load(folder.File("dir.ini")), IniFile::LoadResult::Failed);
+    EXPECT_FALSE(WriteIniString(folder.File("dir.ini"), "Config", "Word", "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.ini")));
 
     // The new text cannot be put in place: the old file stays as it was.
-    const std::string path = folder.Path("lt.ini");
-    WriteBytes(path, "[Config]\r\nWord=old\r\n");
+    const std::string path = folder.File("lt.ini");
+    WriteFileBytes(path, "[Config]\r\nWord=old\r\n");
     std::filesystem::create_directory(path + ".new");
     EXPECT_FALSE(WriteIniString(path, "Config", "Word", "new"));
-    EXPECT_EQ(ReadBytes(path), "[Config]\r\nWord=old\r\n");
+    EXPECT_EQ(ReadFileBytes(path), "[Config]\r\nWord=old\r\n");
 }
 
 TEST(IniFile, SavingThroughALinkReplacesTheLinkedFile)
 {
     TempFolder folder;
-    const std::string real = folder.Path("real.ini");
-    const std::string link = folder.Path("lt.ini");
-    WriteBytes(real, "[Config]\r\nWord=old\r\n");
+    const std::string real = folder.File("real.ini");
+    const std::string link = folder.File("lt.ini");
+    WriteFileBytes(real, "[Config]\r\nWord=old\r\n");
     std::filesystem::create_symlink(real, link);
     ASSERT_TRUE(WriteIniString(link, "Config", "Word", "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadBytes(real), "[Config]\r\nWord=new\r\n");
+    EXPECT_EQ(ReadFileBytes(real), "[Config]\r\nWord=new\r\n");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // misbehave (silent, cut off, stalled).
 #include "web/Fetch.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tests/testsite/TestSite.h"
 #include "web/PageFile.h"
 
@@ -16,6 +16,10 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+
+using testsupport::TempFolder;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -133,7 +137,7 @@ class FetchTest : public testing::Test
     }
 
     // Leaves an older page at the destination, as a previous download would.
-    void PlaceOlderPage() { WriteFile(oldPage, "older page"); }
+    void PlaceOlderPage() { WriteFileBytes(oldPage, "older page"); }
 
     testsite::TestSite site;
     TempFolder folder;
@@ -207,7 +211,7 @@ TEST_F(FetchTest, SavesTheBodyByteForByteWhateverTheStatus)
         EXPECT_NO_THROW(
             Fetch(std::string(c.scheme) + "://page.auctions.yahoo.co.jp/jp/auction/x1?a=1", oldPage, options));
         ASSERT_TRUE(web::FileExists(oldPage));
-        EXPECT_EQ(ReadFile(oldPage), c.body);
+        EXPECT_EQ(ReadFileBytes(oldPage), c.body);
     }
 }
 
@@ -216,18 +220,18 @@ TEST_F(FetchTest, AsksForTheAddressAsItStandsOnItsRealHost)
     TempFolder root;
     std::filesystem::create_directories(root.File("auctions.yahoo.co.jp/search"));
     const std::string target = "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&mode=2&n=50";
-    WriteFile(root.File("auctions.yahoo.co.jp") + target, "result page\n");
-    WriteFile(root.File("auctions.yahoo.co.jp/index.html"), "top page\n");
+    WriteFileBytes(root.File("auctions.yahoo.co.jp") + target, "result page\n");
+    WriteFileBytes(root.File("auctions.yahoo.co.jp/index.html"), "top page\n");
     testsite::TestSite treeSite(root.Path());
     ASSERT_TRUE(treeSite.Start());
     treeSite.ExportEnvironment();
 
     Fetch("https://auctions.yahoo.co.jp" + target, oldPage, options);
-    EXPECT_EQ(ReadFile(oldPage), "result page\n");
+    EXPECT_EQ(ReadFileBytes(oldPage), "result page\n");
     Fetch("http://auctions.yahoo.co.jp/", oldPage, options);
-    EXPECT_EQ(ReadFile(oldPage), "top page\n");
+    EXPECT_EQ(ReadFileBytes(oldPage), "top page\n");
     Fetch("https://auctions.yahoo.co.jp/search/search?&va=other", oldPage, options);
-    EXPECT_EQ(ReadFile(oldPage), "Not Found\n");
+    EXPECT_EQ(ReadFileBytes(oldPage), "Not Found\n");
 
     const auto requests = treeSite.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -245,7 +249,7 @@ TEST_F(FetchTest, FollowsRedirectsAcrossHostsAndSchemes)
     site.SetRedirect("page.auctions.yahoo.co.jp", "/new?x=1", "/final", 302);
     site.SetPage("page.auctions.yahoo.co.jp", "/final", {"final page"});
     Fetch("http://auctions.yahoo.co.jp/old", oldPage, options);
-    EXPECT_EQ(ReadFile(oldPage), "final page");
+    EXPECT_EQ(ReadFileBytes(oldPage), "final page");
     const auto requests = site.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].host, "page.auctions.yahoo.co.jp");
@@ -262,10 +266,10 @@ TEST_F(FetchTest, ReadsTheEnvironmentOnEveryCall)
     site.SetPage("auctions.yahoo.co.jp", "/", {"first site"});
     other.SetPage("auctions.yahoo.co.jp", "/", {"second site"});
     Fetch("https://auctions.yahoo.co.jp/", oldPage, options);
-    EXPECT_EQ(ReadFile(oldPage), "first site");
+    EXPECT_EQ(ReadFileBytes(oldPage), "first site");
     other.ExportEnvironment();
     Fetch("https://auctions.yahoo.co.jp/", oldPage, options);
-    EXPECT_EQ(ReadFile(oldPage), "second site");
+    EXPECT_EQ(ReadFileBytes(oldPage), "second site");
 }
 
 TEST_F(FetchTest, AddressThatCannotBeOpenedLeavesNoFile)
@@ -293,7 +297,7 @@ TEST_F(FetchTest, AddressThatCannotBeOpenedLeavesNoFile)
         {"unsupported scheme", "file://" + folder.File("secret"), site.ConnectTo(), testsite::TestSite::CaFile()},
         {"not an address", "not an address", site.ConnectTo(), testsite::TestSite::CaFile()},
     };
-    WriteFile(folder.File("secret"), "local file");
+    WriteFileBytes(folder.File("secret"), "local file");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ::setenv("LOTSCOPE_CONNECT_TO", c.connectTo.c_str(), 1);
@@ -302,7 +306,7 @@ TEST_F(FetchTest, AddressThatCannotBeOpenedLeavesNoFile)
         EXPECT_NO_THROW(Fetch(c.address, oldPage, options));
         EXPECT_FALSE(web::FileExists(oldPage));
         const std::string image = folder.File("image.jpg");
-        WriteFile(image, "older image");
+        WriteFileBytes(image, "older image");
         EXPECT_FALSE(web::DownloadImageToFile(c.address, image, options));
         EXPECT_FALSE(web::FileExists(image));
     }
@@ -325,7 +329,7 @@ TEST_F(FetchTest, ImageIsSavedOnlyWhenItArrivesWhole)
     site.SetPage("auctions.c.yimg.jp", "/images/a.jpg", {jpeg, 200, "image/jpeg"});
     const std::string image = folder.File("a.jpg");
     EXPECT_TRUE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/a.jpg", image, options));
-    EXPECT_EQ(ReadFile(image), jpeg);
+    EXPECT_EQ(ReadFileBytes(image), jpeg);
     EXPECT_FALSE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/none.jpg", image, options));
     EXPECT_FALSE(web::FileExists(image));
 }
@@ -364,7 +368,7 @@ TEST_F(FetchTest, BrokenServersEndTheDownloadKeepingWhatArrived)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(web::FileExists(oldPage), c.fileExpected);
         if (c.fileExpected) {
-            EXPECT_EQ(ReadFile(oldPage), c.fileContent);
+            EXPECT_EQ(ReadFileBytes(oldPage), c.fileContent);
         }
     }
 }

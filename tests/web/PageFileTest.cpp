@@ -1,9 +1,12 @@
 // Tests of reading a page file as raw lines.
 #include "web/PageFile.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+using testsupport::TempFolder;
+using testsupport::WriteFileBytes;
 
 namespace {
 
@@ -28,7 +31,7 @@ TEST(LoadLines, SplitsAtEveryKindOfLineEnd)
     const std::string path = folder.File("tmp.dat");
     for (const auto& [content, expected] : cases) {
         SCOPED_TRACE(testing::PrintToString(content));
-        WriteFile(path, content);
+        WriteFileBytes(path, content);
         EXPECT_EQ(web::LoadLines(path), expected);
     }
 }
@@ -40,7 +43,7 @@ TEST(LoadLines, ReadsALargeFileWhole)
     std::string content;
     for (int i = 0; i < 100000; ++i)
         content += "line " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
-    WriteFile(path, content);
+    WriteFileBytes(path, content);
     const Lines lines = web::LoadLines(path);
     ASSERT_EQ(lines.size(), 100000u);
     EXPECT_EQ(lines.front(), "line 0");
@@ -59,7 +62,7 @@ TEST(PageFile, ExistsAndRemove)
     TempFolder folder;
     const std::string path = folder.File("tmp.dat");
     EXPECT_FALSE(web::FileExists(path));
-    WriteFile(path, "");
+    WriteFileBytes(path, "");
     EXPECT_TRUE(web::FileExists(path));
     EXPECT_FALSE(web::FileExists(folder.Path()));
     web::RemoveFile(path);
