@@ -867,13 +867,8 @@ void TFrmMain::btnCancelClick()
     if (outcome == RunOutcome::Completed && !running) {
         // The worker's final call.
         worker = nullptr;
-        const int itemsWritten = control ? control->itemsWritten.load() : engine::kNothingHandled;
-        if (itemsWritten == engine::kNothingHandled)
-            outcome = RunOutcome::NothingFound;
-        else if (itemsWritten == engine::kSiteUnreachable)
-            outcome = RunOutcome::SiteUnreachable;
-        else if (itemsWritten == engine::kOutputFileFailed)
-            outcome = RunOutcome::OutputFileFailed;
+        runResult = control ? control->result : engine::RunResult{};
+        outcome = OutcomeOf(runResult.end);
         FinishRun(outcome);
     } else if (outcome == RunOutcome::Completed) {
         if (!dialogs.Question(this, QStringLiteral("中断確認"),
@@ -892,6 +887,29 @@ void TFrmMain::btnCancelClick()
         outcome = RunOutcome::CloseConfirmed;
     }
     // Otherwise the worker has already been told to stop and its final call restores the window.
+}
+
+RunOutcome TFrmMain::OutcomeOf(engine::RunEnd end)
+{
+    switch (end) {
+    case engine::RunEnd::Done:
+        return RunOutcome::Completed;
+    case engine::RunEnd::NothingFound:
+        return RunOutcome::NothingFound;
+    case engine::RunEnd::Cancelled:
+        return RunOutcome::Cancelled;
+    case engine::RunEnd::SiteUnreachable:
+        return RunOutcome::SiteUnreachable;
+    case engine::RunEnd::SiteError:
+        return RunOutcome::SiteError;
+    case engine::RunEnd::OutputError:
+        return RunOutcome::OutputFileFailed;
+    case engine::RunEnd::LayoutNotRecognised:
+        return RunOutcome::LayoutNotRecognised;
+    case engine::RunEnd::InternalError:
+        return RunOutcome::InternalError;
+    }
+    return RunOutcome::InternalError;
 }
 
 void TFrmMain::FinishRun(RunOutcome runOutcome)
@@ -928,6 +946,16 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         break;
     case RunOutcome::OutputFileFailed:
         ShowError(QStringLiteral("保存先のファイルを作成できませんでした。"));
+        break;
+    case RunOutcome::SiteError:
+        ShowError(QStringLiteral("サイトがエラーを返しました（HTTP %1）。\n時間をおいて再度お試しください。")
+                      .arg(runResult.httpStatus));
+        break;
+    case RunOutcome::LayoutNotRecognised:
+        ShowError(QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
+        break;
+    case RunOutcome::InternalError:
+        ShowError(QString::fromStdString(runResult.message));
         break;
     case RunOutcome::Cancelled:
         break;

@@ -110,6 +110,8 @@ class TFrmMain : public QWidget
     void btnGetCategory2Click();
 
     void FinishRun(RunOutcome runOutcome);
+    // The window's outcome of a run that ended by itself.
+    static RunOutcome OutcomeOf(engine::RunEnd end);
     void SetHintsEnabled(bool enabled);
     void SelectNode(QTreeWidgetItem* node);
     void EndApplication();
@@ -173,6 +175,7 @@ class TFrmMain : public QWidget
     bool categoryStorePresent = false;
     QString storeError; // the store exists but cannot be used
     RunOutcome outcome = RunOutcome::Completed;
+    engine::RunResult runResult; // the engine's outcome of the last run that ended by itself
     bool busyCursorShown = false;
 
     category::CategoryStore store;

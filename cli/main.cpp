@@ -35,6 +35,8 @@ enum ExitCode
     kExitUsage = 2,
     kExitUnreachable = 3,
     kExitOutputFailed = 4,
+    kExitLayoutNotRecognised = 5,
+    kExitInternalError = 6,
     kExitCancelled = 130,
 };
 
@@ -70,7 +72,8 @@ constexpr const char* kUsage =
     "  --help                  show this text\n"
     "\n"
     "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
-    "3 the site could not be reached, 4 the output file could not be written, 130 cancelled.\n";
+    "3 the site could not be reached or answered with an error, 4 the output file could not be written,\n"
+    "5 a downloaded page was in a layout Lotscope does not recognise, 6 internal error, 130 cancelled.\n";
 
 struct Options
 {
@@ -235,19 +238,13 @@ void InstallStopHandlers(std::atomic<bool>& stop)
 class CliHost : public engine::RunHost
 {
 public:
-    CliHost(category::CategoryStore& store, const std::vector<category::TreeNode>& tree)
-        : store_(store), tree_(tree), terminal_(isatty(STDERR_FILENO) == 1)
+    CliHost(std::string topCategoryCode, const std::vector<category::TreeNode>& tree)
+        : topCategoryCode_(std::move(topCategoryCode)), tree_(tree), terminal_(isatty(STDERR_FILENO) == 1)
     {
     }
 
-    std::string LookupTopCategoryCode(int topCategory) override
-    {
-        std::string code = "0";
-        std::string error;
-        if (!store_.TopCategoryCode(topCategory, code, error))
-            throw std::runtime_error(error);
-        return code;
-    }
+    // Looked up before the run started.
+    std::string LookupTopCategoryCode(int) override { return topCategoryCode_; }
 
     void ResetProgress(int maximum) override
     {
@@ -303,7 +300,7 @@ public:
     }
 
 private:
-    category::CategoryStore& store_;
+    std::string topCategoryCode_;
     const std::vector<category::TreeNode>& tree_;
     bool terminal_;
     bool wroteStatus_ = false;
@@ -397,6 +394,43 @@ int BuildCategories(const std::string& exeFolder)
     return kExitCompleted;
 }
 
+// The run's outcome as the command line reports it: a message on standard error and the exit code.
+int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
+{
+    using engine::RunEnd;
+    switch (result.end) {
+    case RunEnd::Done:
+        return kExitCompleted;
+    case RunEnd::NothingFound:
+        std::fprintf(stderr, "該当する商品情報は見つかりませんでした。\n");
+        return kExitNothingFound;
+    case RunEnd::Cancelled:
+        return Fail(kExitCancelled, "cancelled; the rows collected so far are in " + outputPath);
+    case RunEnd::SiteUnreachable:
+        return Fail(kExitUnreachable, "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
+                                          (result.message.empty() ? std::string() : " (" + result.message + ")"));
+    case RunEnd::SiteError:
+        return Fail(kExitUnreachable, "サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) +
+                                          "）。時間をおいて再度お試しください。" +
+                                          (result.address.empty() ? std::string() : " (" + result.address + ")"));
+    case RunEnd::OutputError:
+        return Fail(kExitOutputFailed, "保存先のファイルを作成できませんでした。 (" +
+                                           (result.path.empty() ? outputPath : result.path) +
+                                           (result.message.empty() ? std::string() : ": " + result.message) + ")");
+    case RunEnd::LayoutNotRecognised: {
+        std::string text = "取得したページの形式を認識できませんでした。サイトの仕様が変更された可能性があります。";
+        if (!result.address.empty())
+            text += " (" + result.address + ")";
+        if (!result.path.empty())
+            text += " The page was kept as " + result.path + ".";
+        return Fail(kExitLayoutNotRecognised, text);
+    }
+    case RunEnd::InternalError:
+        return Fail(kExitInternalError, "internal error: " + result.message);
+    }
+    return Fail(kExitInternalError, "internal error: unknown run outcome");
+}
+
 int RunJob(Options& options, category::CategoryStore& store, const std::string& exeFolder)
 {
     engine::SearchJob& job = options.job;
@@ -432,6 +466,11 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         }
     }
 
+    // The store is read before the run, so that an error in it is reported as such.
+    std::string topCategoryCode = "0";
+    if (job.topCategory > 0 && !store.TopCategoryCode(job.topCategory, topCategoryCode, error))
+        return Fail(kExitUsage, "the category store cannot be read: " + error);
+
     std::error_code ec;
     if (fs::exists(job.outputPath, ec) && !fs::remove(job.outputPath, ec))
         return Fail(kExitOutputFailed, "cannot replace " + job.outputPath + ": " + ec.message());
@@ -440,25 +479,10 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     InstallStopHandlers(control.stopRequested);
     engine::EngineSettings settings;
     settings.tempPagePath = exeFolder + "db/tmp.dat";
-    CliHost host(store, tree);
-    engine::Execute(job, host, control, settings);
+    CliHost host(topCategoryCode, tree);
+    const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
-
-    if (control.stopRequested.load())
-        return Fail(kExitCancelled, "cancelled; the rows collected so far are in " + job.outputPath);
-    switch (control.itemsWritten.load()) {
-    case engine::kItemsHandled:
-        return kExitCompleted;
-    case engine::kNothingHandled:
-        std::fprintf(stderr, "該当する商品情報は見つかりませんでした。\n");
-        return kExitNothingFound;
-    case engine::kSiteUnreachable:
-        return Fail(kExitUnreachable, "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。");
-    case engine::kOutputFileFailed:
-        return Fail(kExitOutputFailed, "保存先のファイルを作成できませんでした。 (" + job.outputPath + ")");
-    default:
-        return Fail(kExitUsage, "unexpected run result");
-    }
+    return ReportRunEnd(result, job.outputPath);
 }
 
 } // namespace

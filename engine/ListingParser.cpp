@@ -227,7 +227,7 @@ void WriteItemRow(RunState& run, bool fleaMarketAware)
         }
     }
     run.lastItemId = record[AuctionId];
-    run.control.itemsWritten.store(kItemsHandled);
+    run.rowsWritten = true;
 }
 
 void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size_t start)

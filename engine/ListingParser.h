@@ -18,7 +18,7 @@ void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines
 
 // The end of an item block that was not cancelled: skips an item repeating the previous ID; reads
 // the item page in a detailed run (flea-market items by their own parser when fleaMarketAware) or
-// saves the image in a simple run; writes the row; then lastItemId and itemsWritten.
+// saves the image in a simple run; writes the row; then lastItemId and rowsWritten.
 void WriteItemRow(RunState& run, bool fleaMarketAware);
 
 } // namespace engine

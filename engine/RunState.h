@@ -34,6 +34,7 @@ struct RunState
     std::string lastItemId;
     int resultPagesRequested = 0; // result or seller page downloads attempted
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
+    bool rowsWritten = false;     // at least one row went into the CSV file
 
     bool StopRequested() const { return control.stopRequested.load(std::memory_order_relaxed); }
     // The "取得日時" stamp of an item started now.

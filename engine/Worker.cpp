@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -95,33 +96,47 @@ std::vector<std::string> FetchPageLines(RunState& run, const std::string& addres
     return web::LoadLines(path);
 }
 
-void RunSearch(RunState& run)
+RunResult RunSearch(RunState& run)
 {
+    RunResult result;
     // Nothing is searched when there is nowhere to write the rows.
     if (!run.outputFile.Open(run.job.outputPath)) {
-        run.control.itemsWritten.store(kOutputFileFailed);
-        return;
+        result.end = RunEnd::OutputError;
+        result.path = run.job.outputPath;
+        return result;
     }
     run.outputFile.WriteHeader(run.job.withDetail);
     run.lastItemId.clear();
     RunSearches(run);
     run.outputFile.Close();
-    // Not one page of the run answered: the site (or the network) is down, which is not the same
-    // as a search that found nothing.
-    if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0)
-        run.control.itemsWritten.store(kSiteUnreachable);
+    if (run.StopRequested())
+        result.end = RunEnd::Cancelled;
+    else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0)
+        // Not one page of the run answered: the site (or the network) is down, which is not the
+        // same as a search that found nothing.
+        result.end = RunEnd::SiteUnreachable;
+    else
+        result.end = run.rowsWritten ? RunEnd::Done : RunEnd::NothingFound;
+    return result;
 }
 
-void Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings)
+RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings)
 {
     control.running.store(true);
-    control.itemsWritten.store(kNothingHandled);
+    RunResult result;
     {
         RunState run(job, host, control, settings);
         try {
-            RunSearch(run);
-        } catch (...) {
+            result = RunSearch(run);
+        } catch (const std::exception& e) {
             // The end steps below run all the same, so the window is never left waiting.
+            result = RunResult{};
+            result.end = RunEnd::InternalError;
+            result.message = e.what();
+        } catch (...) {
+            result = RunResult{};
+            result.end = RunEnd::InternalError;
+            result.message = "unknown error";
         }
         run.outputFile.Close();
     }
@@ -130,11 +145,36 @@ void Execute(const SearchJob& job, RunHost& host, RunControl& control, const Eng
             web::RemoveFile(settings.tempPagePath);
     } catch (...) {
     }
+    control.result = result;
     control.running.store(false);
     try {
         host.NotifyRunEnd();
     } catch (...) {
     }
+    return result;
+}
+
+const char* RunEndName(RunEnd end)
+{
+    switch (end) {
+    case RunEnd::Done:
+        return "done";
+    case RunEnd::NothingFound:
+        return "nothing found";
+    case RunEnd::Cancelled:
+        return "cancelled";
+    case RunEnd::SiteUnreachable:
+        return "site unreachable";
+    case RunEnd::SiteError:
+        return "site error";
+    case RunEnd::OutputError:
+        return "output error";
+    case RunEnd::LayoutNotRecognised:
+        return "page layout not recognised";
+    case RunEnd::InternalError:
+        return "internal error";
+    }
+    return "?";
 }
 
 } // namespace engine

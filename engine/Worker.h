@@ -6,23 +6,20 @@
 #include <string>
 
 #include "engine/RunHost.h"
+#include "engine/RunResult.h"
 #include "engine/SearchJob.h"
 #include "web/Fetch.h"
 
 namespace engine {
-
-// What the run reports in RunControl::itemsWritten.
-inline constexpr int kNothingHandled = 0;
-inline constexpr int kItemsHandled = 1;
-inline constexpr int kOutputFileFailed = 8; // the CSV file could not be created
-inline constexpr int kSiteUnreachable = 9;  // not one result page of the run could be opened
 
 // Shared between the starter (window thread) and the worker.
 struct RunControl
 {
     std::atomic<bool> stopRequested{false}; // the terminate request, polled by the engine
     std::atomic<bool> running{false};       // true from the worker's first step to just before NotifyRunEnd
-    std::atomic<int> itemsWritten{0};
+    // The run's outcome: written by the worker before running is cleared, read by the starter
+    // after the run-end call (or after Execute returned).
+    RunResult result;
 };
 
 struct EngineSettings
@@ -34,15 +31,16 @@ struct EngineSettings
     std::function<std::string()> fetchedAtStamp;
 };
 
-// Runs the whole job: running := true, itemsWritten := 0, RunSearch, page file deleted,
-// running := false, host.NotifyRunEnd(). Never throws; an error that escapes the run still
-// closes the file, deletes the page file, clears running and makes the run-end call.
-void Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings);
+// Runs the whole job: running := true, RunSearch, page file deleted, control.result set,
+// running := false, host.NotifyRunEnd(); returns the result. Never throws: an error that escapes
+// the run ends it as an internal error with its text, and still closes the file, deletes the page
+// file, clears running and makes the run-end call.
+RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings);
 
 struct RunState;
 // The run driver: opens the CSV file, writes the header, walks the seller page or every search,
-// closes the file. Sets itemsWritten to kOutputFileFailed or kSiteUnreachable where they apply.
-void RunSearch(RunState& run);
+// closes the file, and decides the outcome.
+RunResult RunSearch(RunState& run);
 
 // The local date and time as "yyyy/MM/dd HH:mm".
 std::string LocalTimeStamp();

@@ -118,7 +118,7 @@ class DetailRunTest : public SiteTest
     void ExpectEndedCleanly()
     {
         EXPECT_FALSE(control.running.load());
-        EXPECT_EQ(control.itemsWritten.load(), engine::kItemsHandled);
+        EXPECT_EQ(control.result.end, engine::RunEnd::Done);
         EXPECT_FALSE(web::FileExists(settings.tempPagePath));
         EXPECT_EQ(host.runEnds, 1);
     }

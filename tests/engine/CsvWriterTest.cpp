@@ -110,7 +110,7 @@ TEST(CsvWriterTest, RepeatedItemIsSuppressed)
         for (const std::string& id : c.written)
             expected += "\"" + id + "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
         EXPECT_EQ(fixture.Csv(), expected);
-        EXPECT_EQ(fixture.control.itemsWritten.load(), engine::kItemsHandled);
+        EXPECT_TRUE(run.rowsWritten);
     }
 }
 

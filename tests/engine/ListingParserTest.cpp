@@ -36,7 +36,7 @@ TEST_F(ListingParserTest, TypicalSearchBlockFillsEveryListingField)
     EXPECT_EQ(fixture.Field(engine::PageUrl), "https://page.auctions.yahoo.co.jp/jp/auction/k0000000001");
     EXPECT_EQ(fixture.Field(engine::FetchedAt), kStamp);
     EXPECT_EQ(run.lastItemId, "k0000000001");
-    EXPECT_EQ(fixture.control.itemsWritten.load(), engine::kItemsHandled);
+    EXPECT_TRUE(run.rowsWritten);
 }
 
 struct RuleCase
@@ -219,7 +219,7 @@ TEST_F(ListingParserTest, StopDuringTheBlockWritesNothing)
     fixture.control.stopRequested = true;
     engine::ParseListingItem(run, SplitLines(SearchItemBlock("k1")), 1);
     EXPECT_EQ(run.lastItemId, "before");
-    EXPECT_EQ(fixture.control.itemsWritten.load(), engine::kNothingHandled);
+    EXPECT_FALSE(run.rowsWritten);
     EXPECT_EQ(fixture.Csv(), "");
 }
 

@@ -73,10 +73,10 @@ class RunEndToEndTest : public ::testing::Test
 
     std::string CsvUtf8() const { return web::Cp932ToUtf8(ReadFileBytes(fixture.job.outputPath)); }
 
-    void ExpectEndedCleanly(int itemsWritten)
+    void ExpectEndedCleanly(engine::RunEnd end)
     {
         EXPECT_FALSE(fixture.control.running.load());
-        EXPECT_EQ(fixture.control.itemsWritten.load(), itemsWritten);
+        EXPECT_EQ(engine::RunEndName(fixture.control.result.end), std::string(engine::RunEndName(end)));
         EXPECT_FALSE(web::FileExists(fixture.settings.tempPagePath));
         ASSERT_FALSE(fixture.host.calls.empty());
         EXPECT_EQ(fixture.host.calls.back(), "End");
@@ -112,7 +112,7 @@ TEST_F(RunEndToEndTest, KeywordSearchWithImages)
               (std::vector<std::string>{"Reset 1", "Step", "Status 分類 : 全カテゴリ - 1/約3件 取得中",
                                         "Status 分類 : 全カテゴリ - 2/約3件 取得中",
                                         "Status 分類 : 全カテゴリ - 3/約3件 取得中", "End"}));
-    ExpectEndedCleanly(engine::kItemsHandled);
+    ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
 TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
@@ -145,7 +145,7 @@ TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
                                         "Status 分類 : 分類3 - 0/約0件 取得中", "Step", "Node 4",
                                         "Status 分類 : 親 > 分類4 - 1/約1件 取得中", "Step", "Node 5",
                                         "Status 分類 : 分類5 - 1/約1件 取得中", "End"}));
-    ExpectEndedCleanly(engine::kItemsHandled);
+    ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
 TEST_F(RunEndToEndTest, SellerModeWalksTheSellerPage)
@@ -166,7 +166,7 @@ TEST_F(RunEndToEndTest, SellerModeWalksTheSellerPage)
     EXPECT_EQ(fixture.host.calls,
               (std::vector<std::string>{"Reset 2", "Step", "Status 「camera_shop」出品商品 - 1/約2件 取得中", "Step",
                                         "Status 「camera_shop」出品商品 - 2/約2件 取得中", "End"}));
-    ExpectEndedCleanly(engine::kItemsHandled);
+    ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
 TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
@@ -196,7 +196,7 @@ TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
               (std::vector<std::string>{"Reset 3", "Step", "Node 1", "Status 分類 : C1 - 1/約3件 取得中",
                                         "Status 分類 : C1 - 2/約3件 取得中", "Status 分類 : C1 - 3/約3件 取得中",
                                         "Step", "Node 2", "Status 分類 : C2 - 1/約3件 取得中", "End"}));
-    ExpectEndedCleanly(engine::kItemsHandled);
+    ExpectEndedCleanly(engine::RunEnd::Cancelled);
 }
 
 TEST_F(RunEndToEndTest, StopBeforeTheFirstSearchIsNotUnreachable)
@@ -210,7 +210,7 @@ TEST_F(RunEndToEndTest, StopBeforeTheFirstSearchIsNotUnreachable)
 
     EXPECT_TRUE(Requests().empty());
     EXPECT_EQ(CsvUtf8(), kSimpleHeader);
-    ExpectEndedCleanly(engine::kNothingHandled);
+    ExpectEndedCleanly(engine::RunEnd::Cancelled);
 }
 
 TEST_F(RunEndToEndTest, UnreachableSiteReportsNine)
@@ -228,7 +228,7 @@ TEST_F(RunEndToEndTest, UnreachableSiteReportsNine)
     EXPECT_EQ(CsvUtf8(), kSimpleHeader);
     EXPECT_EQ(fixture.host.CallsStartingWith("Status"),
               (std::vector<std::string>{"Status 分類 : A - 0/約0件 取得中", "Status 分類 : B - 0/約0件 取得中"}));
-    ExpectEndedCleanly(engine::kSiteUnreachable);
+    ExpectEndedCleanly(engine::RunEnd::SiteUnreachable);
 }
 
 TEST_F(RunEndToEndTest, SearchThatFindsNothingIsNotUnreachable)
@@ -238,7 +238,7 @@ TEST_F(RunEndToEndTest, SearchThatFindsNothingIsNotUnreachable)
 
     EXPECT_EQ(Requests(), (std::vector<std::string>{"https://" + kSite + "/search/search?&va=zz&s1=score2&mode=2"}));
     EXPECT_EQ(CsvUtf8(), kSimpleHeader);
-    ExpectEndedCleanly(engine::kNothingHandled);
+    ExpectEndedCleanly(engine::RunEnd::NothingFound);
 }
 
 TEST_F(RunEndToEndTest, UnopenableOutputReportsEight)
@@ -251,7 +251,7 @@ TEST_F(RunEndToEndTest, UnopenableOutputReportsEight)
     EXPECT_TRUE(Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(fixture.job.outputPath));
     EXPECT_EQ(fixture.host.calls, std::vector<std::string>{"End"});
-    ExpectEndedCleanly(engine::kOutputFileFailed);
+    ExpectEndedCleanly(engine::RunEnd::OutputError);
 }
 
 TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
@@ -289,7 +289,7 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
     }
     EXPECT_EQ(lines[1].rfind("\"k1\",\"Canon EOS 5D レンズキット\",", 0), 0u);
     EXPECT_EQ(lines[2].rfind("\"z2\",", 0), 0u);
-    ExpectEndedCleanly(engine::kItemsHandled);
+    ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
 } // namespace

@@ -30,8 +30,12 @@ TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
     fixture.job.topCategory = 3;
     std::ofstream(fixture.settings.tempPagePath) << "old page";
 
-    engine::Execute(fixture.job, host, fixture.control, fixture.settings);
+    const engine::RunResult result = engine::Execute(fixture.job, host, fixture.control, fixture.settings);
 
+    // The error is the run's outcome, with its text, never "nothing found".
+    EXPECT_EQ(result.end, engine::RunEnd::InternalError);
+    EXPECT_EQ(result.message, "category store gone");
+    EXPECT_EQ(fixture.control.result.end, engine::RunEnd::InternalError);
     EXPECT_FALSE(fixture.control.running.load());
     EXPECT_FALSE(web::FileExists(fixture.settings.tempPagePath));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Reset 1", "Step", "End"}));
@@ -46,7 +50,6 @@ TEST(WorkerTest, RunningIsSetDuringTheRunAndClearedBeforeTheEndCall)
     RunFixture fixture;
     fixture.job.sellerMode = true;
     fixture.job.sellerId = "s";
-    fixture.control.itemsWritten = 5;
     std::vector<bool> runningSeen;
     fixture.host.onCall = [&](const std::string&) { runningSeen.push_back(fixture.control.running.load()); };
 
@@ -54,7 +57,7 @@ TEST(WorkerTest, RunningIsSetDuringTheRunAndClearedBeforeTheEndCall)
 
     EXPECT_EQ(fixture.host.calls.back(), "End");
     EXPECT_EQ(runningSeen, (std::vector<bool>{true, false})); // the status line, then the end call
-    EXPECT_EQ(fixture.control.itemsWritten.load(), engine::kSiteUnreachable);
+    EXPECT_EQ(fixture.control.result.end, engine::RunEnd::SiteUnreachable);
 }
 
 } // namespace
