@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 #include "engine/LineText.h"
 #include "engine/ListingParser.h"
@@ -31,11 +32,15 @@ bool IsCountLine(const std::string& rawLine, bool sellerMode)
 // Downloads one result or seller page and counts it for the run's reachability.
 std::vector<std::string> LoadResultPage(RunState& run, const std::string& address)
 {
-    bool opened = false;
+    web::FetchResult fetched;
     ++run.resultPagesRequested;
-    std::vector<std::string> lines = FetchPageLines(run, address, &opened);
-    if (opened)
+    std::vector<std::string> lines = FetchPageLines(run, address, web::AddressKind::SearchPage, &fetched);
+    if (fetched.Stored()) {
         ++run.resultPagesOpened;
+    } else if (fetched.status == web::FetchStatus::HttpError) {
+        run.siteErrorStatus = fetched.httpStatus;
+        run.siteErrorAddress = address;
+    }
     return lines;
 }
 
@@ -62,7 +67,12 @@ int ParseAnnouncedCount(std::string text, bool sellerMode)
         ++begin;
     int value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ec != std::errc() || ptr != end)
+    if (begin == end || ptr != end)
+        return 0;
+    // A count too large for an int is still a count: it reaches the cap like any large one.
+    if (ec == std::errc::result_out_of_range)
+        return *begin == '-' ? 0 : INT_MAX;
+    if (ec != std::errc())
         return 0;
     return value;
 }

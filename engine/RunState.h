@@ -9,6 +9,7 @@
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
 #include "engine/Worker.h"
+#include "web/Fetch.h"
 
 namespace engine {
 
@@ -34,15 +35,25 @@ struct RunState
     std::string lastItemId;
     int resultPagesRequested = 0; // result or seller page downloads attempted
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
+    long siteErrorStatus = 0;     // the last 5xx or 429 that a result or seller page answered
+    std::string siteErrorAddress; // the page that answered it
     bool rowsWritten = false;     // at least one row went into the CSV file
+    // Set when a downloaded page could not be saved locally: the run ends as an output error.
+    std::string pageWriteError;
 
-    bool StopRequested() const { return control.stopRequested.load(std::memory_order_relaxed); }
+    // The stop flag, or a local write error that ends the run the same way.
+    bool StopRequested() const
+    {
+        return control.stopRequested.load(std::memory_order_relaxed) || !pageWriteError.empty();
+    }
     // The "取得日時" stamp of an item started now.
     std::string FetchedAtStamp() const;
 };
 
-// Downloads address into the run's page file, pauses, and returns the file's lines (empty when
-// the address could not be opened). opened tells whether a file was there.
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened = nullptr);
+// Downloads address (an address of that kind) into the run's page file, pauses, and returns the
+// file's lines: empty when no page was stored. outcome, when given, receives what happened. A page
+// that could not be saved locally sets pageWriteError.
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
+                                        web::FetchResult* outcome = nullptr);
 
 } // namespace engine

@@ -82,18 +82,21 @@ std::string RunState::FetchedAtStamp() const
     return settings.fetchedAtStamp ? settings.fetchedAtStamp() : LocalTimeStamp();
 }
 
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened)
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
+                                        web::FetchResult* outcome)
 {
     const std::string& path = run.settings.tempPagePath;
-    web::FetchUrlToFile(address, path, run.settings.fetch);
+    web::FetchResult fetched = web::FetchUrlToFile(address, path, run.settings.fetch, kind);
+    if (fetched.status == web::FetchStatus::WriteFailed && run.pageWriteError.empty())
+        run.pageWriteError = fetched.message.empty() ? path : fetched.message;
     if (run.settings.pauseMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
-    const bool exists = web::FileExists(path);
-    if (opened)
-        *opened = exists;
-    if (!exists)
-        return {};
-    return web::LoadLines(path);
+    std::vector<std::string> lines;
+    if (fetched.Stored())
+        lines = web::LoadLines(path);
+    if (outcome)
+        *outcome = std::move(fetched);
+    return lines;
 }
 
 RunResult RunSearch(RunState& run)
@@ -109,13 +112,22 @@ RunResult RunSearch(RunState& run)
     run.lastItemId.clear();
     RunSearches(run);
     run.outputFile.Close();
-    if (run.StopRequested())
+    if (!run.pageWriteError.empty()) {
+        result.end = RunEnd::OutputError;
+        result.path = run.settings.tempPagePath;
+        result.message = run.pageWriteError;
+    } else if (run.StopRequested()) {
         result.end = RunEnd::Cancelled;
-    else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0)
+    } else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0 && run.siteErrorStatus != 0) {
+        // The site answered, but with errors only: not the same as a site that cannot be reached.
+        result.end = RunEnd::SiteError;
+        result.httpStatus = run.siteErrorStatus;
+        result.address = run.siteErrorAddress;
+    } else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0) {
         // Not one page of the run answered: the site (or the network) is down, which is not the
         // same as a search that found nothing.
         result.end = RunEnd::SiteUnreachable;
-    else
+    } else
         result.end = run.rowsWritten ? RunEnd::Done : RunEnd::NothingFound;
     return result;
 }
@@ -125,7 +137,10 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
     control.running.store(true);
     RunResult result;
     {
-        RunState run(job, host, control, settings);
+        // Every transfer of the run ends within a second of the stop flag.
+        EngineSettings runSettings = settings;
+        runSettings.fetch.stopFlag = &control.stopRequested;
+        RunState run(job, host, control, runSettings);
         try {
             result = RunSearch(run);
         } catch (const std::exception& e) {

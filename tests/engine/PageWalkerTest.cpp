@@ -1,5 +1,6 @@
 // Walking a loaded page: the announced count, the item scan with its limits, status and progress,
 // and pages that are broken in every way a site or a network can break them.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -26,7 +27,8 @@ TEST(PageWalkerTest, ParseAnnouncedCount)
         {"の検索結果 35 件", false, 35},
         {"-3件", false, -3},
         {"12a件", false, 0},
-        {"99999999999件", false, 0},
+        {"99999999999件", false, INT_MAX}, // too large for an int: as many as can be
+        {"-99999999999件", false, 0},
         {"12件", true, 12},
         {"1,2,0件", true, 120},
         {"12", true, 0}, // the seller page needs its 件
@@ -57,6 +59,7 @@ TEST(PageWalkerTest, ReadAnnouncedCount)
         {"marker outside a span line", "<div class=\"Tab__subText\">5件</div>", false, 0},
         {"no count line", "<p>nothing</p>", false, 0},
         {"count not a number", "<span class=\"Tab__subText\">多数</span>", false, 0},
+        {"count too large for an int", "<span class=\"Tab__subText\">12,345,678,901件</span>", false, 20},
         {"first count line ends the scan",
          "<span class=\"Tab__subText\">x</span>\n<span class=\"Tab__subText\">4件</span>", false, 0},
     };

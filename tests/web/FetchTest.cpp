@@ -194,7 +194,7 @@ struct BodyCase
     std::string body;
 };
 
-TEST_F(FetchTest, SavesTheBodyByteForByteWhateverTheStatus)
+TEST_F(FetchTest, SavesTheBodyByteForByteForEveryPageStatus)
 {
     std::string zeroes("ab\0cd\0\0", 7);
     const BodyCase cases[] = {
@@ -202,7 +202,7 @@ TEST_F(FetchTest, SavesTheBodyByteForByteWhateverTheStatus)
         {"zero bytes inside the first chunk", "http", 200, zeroes + std::string(1500, 'x') + zeroes},
         {"empty body", "https", 200, ""},
         {"not found page", "https", 404, "<html>not here</html>\n"},
-        {"server error page", "http", 500, "<html>oops</html>\n"},
+        {"forbidden page", "http", 403, "<html>no</html>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,8 +307,9 @@ TEST_F(FetchTest, AddressThatCannotBeOpenedLeavesNoFile)
         EXPECT_FALSE(web::FileExists(oldPage));
         const std::string image = folder.File("image.jpg");
         WriteFileBytes(image, "older image");
-        EXPECT_FALSE(web::DownloadImageToFile(c.address, image, options));
-        EXPECT_FALSE(web::FileExists(image));
+        EXPECT_FALSE(web::DownloadImageToFile(c.address, image, options, web::AddressKind::Any));
+        // A failed image leaves the older file of that name as it was.
+        EXPECT_EQ(ReadFileBytes(image), "older image");
     }
 }
 
@@ -331,7 +332,8 @@ TEST_F(FetchTest, ImageIsSavedOnlyWhenItArrivesWhole)
     EXPECT_TRUE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/a.jpg", image, options));
     EXPECT_EQ(ReadFileBytes(image), jpeg);
     EXPECT_FALSE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/none.jpg", image, options));
-    EXPECT_FALSE(web::FileExists(image));
+    EXPECT_EQ(ReadFileBytes(image), jpeg);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 // A server that misbehaves after the connection is made; stalls fail after the shortened timeout.
@@ -344,7 +346,7 @@ struct RawCase
     std::string fileContent;
 };
 
-TEST_F(FetchTest, BrokenServersEndTheDownloadKeepingWhatArrived)
+TEST_F(FetchTest, BrokenServersEndTheDownloadWithoutAPage)
 {
     const std::string part(1500, 'p');
     const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n";
@@ -352,8 +354,8 @@ TEST_F(FetchTest, BrokenServersEndTheDownloadKeepingWhatArrived)
         {"accepts and sends nothing", "", false, false, ""},
         {"closes without an answer", "", true, false, ""},
         {"headers cut off", "HTTP/1.1 200 OK\r\nContent-Le", false, false, ""},
-        {"closes in the middle of the body", header + part, true, true, part},
-        {"stalls in the middle of the body", header + part, false, true, part},
+        {"closes in the middle of the body", header + part, true, false, ""},
+        {"stalls in the middle of the body", header + part, false, false, ""},
     };
     options.connectSeconds = 2;
     options.stallSeconds = 1;
@@ -377,8 +379,8 @@ TEST_F(FetchTest, CutOffImageLeavesNoFile)
 {
     RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(100, 'j'), true);
     const std::string image = folder.File("cut.jpg");
-    EXPECT_FALSE(
-        web::DownloadImageToFile("http://127.0.0.1:" + std::to_string(server.Port()) + "/c.jpg", image, options));
+    EXPECT_FALSE(web::DownloadImageToFile("http://127.0.0.1:" + std::to_string(server.Port()) + "/c.jpg", image,
+                                          options, web::AddressKind::Any));
     EXPECT_FALSE(web::FileExists(image));
 }
 
