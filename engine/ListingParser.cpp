@@ -5,6 +5,7 @@
 // because a double quote is never part of a multi-byte sequence).
 #include "engine/ListingParser.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/FleaMarketParser.h"
@@ -26,6 +27,9 @@ using line::TrimView;
 
 // The category path looks at no more than this many lines below its "<ul" line.
 constexpr size_t kCategoryLookahead = 79;
+// The most lines one item block may span. A block of the site has some dozens; a page without the
+// next item's opening line would otherwise make each of its items read to the page's end.
+constexpr size_t kItemBlockLines = 2000;
 
 void StartItem(RunState& run)
 {
@@ -235,7 +239,8 @@ void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size
     StartItem(run);
     std::string conditionsText;
     const size_t count = lines.size();
-    for (size_t i = start; i < count; ++i) {
+    const size_t blockEnd = std::min(count, start + kItemBlockLines);
+    for (size_t i = start; i < blockEnd; ++i) {
         const std::string& rawLine = lines[i];
         const std::string_view trimmed = TrimView(rawLine);
         if (IsItemEnd(rawLine, trimmed))
@@ -286,7 +291,8 @@ void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines
     run.record[SellerId] = sellerId;
     run.record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
     const size_t count = lines.size();
-    for (size_t i = start; i < count; ++i) {
+    const size_t blockEnd = std::min(count, start + kItemBlockLines);
+    for (size_t i = start; i < blockEnd; ++i) {
         const std::string& rawLine = lines[i];
         const std::string_view trimmed = TrimView(rawLine);
         if (IsItemEnd(rawLine, trimmed))

@@ -44,7 +44,7 @@ status=0
 for name in "${targets[@]}"; do
     echo "== fuzz_$name for ${seconds}s"
     if ! "$dir/bin/fuzz_$name" "$dir/corpus/$name" -dict="tests/fuzz/$name.dict" \
-        -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/artifacts/$name-" 2>"$dir/fuzz_$name.log"; then
         tail -n 40 "$dir/fuzz_$name.log"
         status=1

@@ -216,4 +216,23 @@ TEST(PageWalkerTest, NulAndInvalidBytesReachTheRowConverted)
     EXPECT_EQ(fixture.Field(engine::AuctionId), "x");
 }
 
+// An item block reads at most 2000 lines: on a page without block ends, each of the 20 items
+// would otherwise read to the page's end. A title further down than that is not the item's.
+TEST(PageWalkerTest, AnItemBlockReadsAtMostTwoThousandLines)
+{
+    for (const size_t fillerLines : {1990, 2010}) {
+        SCOPED_TRACE(fillerLines);
+        std::string page = "<span class=\"Tab__subText\">1件</span>\n<div class=\"Product__image\">\n";
+        for (size_t i = 0; i < fillerLines; ++i)
+            page += "<p>\n";
+        page += "data-auction-title=\"far\"\n</ul>\n";
+        RunFixture fixture;
+        engine::RunState& run = fixture.Start();
+        const std::vector<std::string> lines = SplitLines(page);
+        engine::ReadAnnouncedCount(run, lines);
+        engine::ScanResultItems(run, lines);
+        EXPECT_EQ(fixture.Field(engine::Title), fillerLines < 1998 ? "far" : "");
+    }
+}
+
 } // namespace
