@@ -413,8 +413,13 @@ ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& rec
 
 void ParseItemPage(RunState& run, const std::string& url)
 {
-    const std::vector<std::string> lines = FetchPageLines(run, url, web::AddressKind::ItemPage);
-    const ItemPageScan scan = ScanItemPage(lines, run.record, run.control.stopRequested);
+    ItemPageScan scan;
+    {
+        // The page's lines go before the shipments answer is loaded: with the result page the run
+        // holds, at most two pages are in memory at once.
+        const std::vector<std::string> lines = FetchPageLines(run, url, web::AddressKind::ItemPage);
+        scan = ScanItemPage(lines, run.record, run.control.stopRequested);
+    }
     if (run.StopRequested())
         return;
     LookupShippingCost(run, scan.prefCode, scan.appId);
