@@ -237,6 +237,19 @@ TEST_F(HostileSiteTest, StopFlagEndsADrippingDownloadWithinASecond)
     EXPECT_EQ(LeftOver(), std::vector<std::string>{});
 }
 
+// A page that cannot be saved locally is a local error naming the page file, not a site that
+// cannot be reached.
+TEST_F(HostileSiteTest, PageThatCannotBeSavedEndsTheRunAsAnOutputError)
+{
+    site.SetPage(kSite, kSearchTarget, {PageHead("<span class=\"Tab__subText\">1件</span>") + SearchItemBlock("x1") + PageTail()});
+    fixture.settings.tempPagePath = fixture.dir.File("missing/tmp.dat");
+    const engine::RunResult result = Run();
+    EXPECT_EQ(engine::RunEndName(result.end), std::string(engine::RunEndName(engine::RunEnd::OutputError)));
+    EXPECT_EQ(result.path, fixture.settings.tempPagePath);
+    EXPECT_NE(result.message.find(fixture.settings.tempPagePath), std::string::npos) << result.message;
+    EXPECT_EQ(Requests(), std::vector<std::string>{});
+}
+
 // One item whose addresses a hostile page chose. Images are saved, so every address the item names
 // would be requested if it were allowed.
 struct AddressCase
