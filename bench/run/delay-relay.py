@@ -8,6 +8,7 @@ as "relay LISTEN TARGET". Counts accepted connections and prints "connections N"
 """
 import asyncio
 import signal
+import socket
 import sys
 import time
 
@@ -57,6 +58,10 @@ async def handle(client_reader, client_writer, target_port, delay):
     except OSError:
         client_writer.close()
         return
+    for w in (client_writer, server_writer):
+        sock = w.get_extra_info("socket")
+        if sock is not None:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     # The relay accepts at once; the client's first bytes wait one more round trip, the time a real
     # TCP handshake over such a link would have taken.
     await asyncio.gather(pump(client_reader, server_writer, delay, 2 * delay),
