@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,24 +97,62 @@ TEST(ResultLayout, EachPageGoesToItsReader)
     }
 }
 
-// Every result page of the offline site is in the line markup and stays with the line reader.
-TEST(ResultLayout, OfflineSiteResultPagesAreLineMarkup)
+// The offline site's result pages: those of today's layouts by name, every other one in the line
+// markup and so with the line reader.
+TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
 {
+    const std::map<std::string, ResultLayout> todayPages = {
+        {"search?&va=%E3%83%AC%E3%83%B3%E3%82%BA&s1=score2&mode=2", ResultLayout::TodayCards}, // レンズ, 2026
+        {"search?&va=%E4%B8%89%E8%84%9A&s1=score2&mode=2", ResultLayout::TodayCards},          // 三脚, 2022
+        {"23632", ResultLayout::TodayCards},                                                    // 2026
+        {"23960", ResultLayout::TodayCards},                                                    // 2022
+        {"search?&va=%E5%AD%98%E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%9E%8B%E7%95%AA&s1=score2&mode=2",
+         ResultLayout::EmptyResult},
+        {"search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2", ResultLayout::Unknown}, // renamed classes
+    };
     const std::filesystem::path root = std::filesystem::path(LOTSCOPE_SITE_ROOT) / "auctions.yahoo.co.jp";
-    int pages = 0;
+    int linePages = 0;
+    size_t today = 0;
     for (const char* folder : {"search", "category", "seller"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
             if (!entry.is_regular_file() || entry.path().extension() == ".status")
                 continue;
             const std::string page = enginetest::ReadFileBytes(entry.path().string());
-            if (page.find("Product__image") == std::string::npos)
-                continue; // today's layouts
+            const std::string name = entry.path().filename().string();
+            const std::string folderName = entry.path().parent_path().filename().string();
+            auto expected = todayPages.find(name);
+            if (expected == todayPages.end())
+                expected = todayPages.find(folderName);
             SCOPED_TRACE(entry.path().string());
-            EXPECT_EQ(engine::DetectResultLayout(page), ResultLayout::LineMarkup);
-            ++pages;
+            if (expected != todayPages.end()) {
+                EXPECT_EQ(engine::DetectResultLayout(page), expected->second);
+                ++today;
+            } else {
+                EXPECT_EQ(engine::DetectResultLayout(page), ResultLayout::LineMarkup);
+                ++linePages;
+            }
         }
     }
-    EXPECT_GT(pages, 0);
+    EXPECT_EQ(today, todayPages.size());
+    EXPECT_EQ(linePages, 8);
+}
+
+// The 2026 keyword page of the offline site: promoted repeats dropped, flea-market cards and
+// cards without buy-now read, 20 cards kept.
+TEST(TodayReader, OfflineSiteKeywordPage)
+{
+    const auto reading = engine::ReadResultPage(enginetest::ReadFileBytes(
+        std::string(LOTSCOPE_SITE_ROOT) + "/auctions.yahoo.co.jp/search/search?&va=%E3%83%AC%E3%83%B3%E3%82%BA&s1=score2&mode=2"));
+    EXPECT_EQ(reading.layout, ResultLayout::TodayCards);
+    EXPECT_EQ(reading.announcedCount, 20);
+    EXPECT_EQ(reading.cardsFound, 26);
+    EXPECT_EQ(reading.cardsWithoutId, 0);
+    EXPECT_EQ(reading.promotedRepeats, 2);
+    ASSERT_EQ(reading.cards.size(), 20u);
+    EXPECT_EQ(reading.cards[0].record[engine::AuctionId], "s1238539601");
+    EXPECT_TRUE(reading.cards[4].flea);
+    EXPECT_EQ(reading.cards[4].record[engine::AuctionId], "z40000005");
+    EXPECT_EQ(reading.cards[1].record[engine::BuyNowPrice], ""); // n = 2
 }
 
 TEST(TodayReader, ReadsTheColumnsOfBothForms)
