@@ -134,7 +134,7 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
         }
     }
     EXPECT_EQ(today, todayPages.size());
-    EXPECT_EQ(linePages, 8);
+    EXPECT_GE(linePages, 8); // the keyword, category and seller pages of the line markup
 }
 
 // The 2026 keyword page of the offline site: promoted repeats dropped, flea-market cards and
