@@ -4,13 +4,13 @@
 # the offline test site. A crash, a leak or an undefined behaviour stops with a non-zero exit; the
 # input that caused it is left in build-fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: item_page flea_market_page shipments
-# listing seller_listing)
+# listing seller_listing today_listing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(item_page flea_market_page shipments listing seller_listing)
+[ ${#targets[@]} -eq 0 ] && targets=(item_page flea_market_page shipments listing seller_listing today_listing)
 
 dir=build-fuzz
 if [ ! -f "$dir/build.ninja" ]; then
@@ -38,13 +38,17 @@ seed flea_market_page "$site/paypayfleamarket.yahoo.co.jp"
 seed shipments "$site/auctions.yahooapis.jp"
 seed listing "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/category"
 seed seller_listing "$site/auctions.yahoo.co.jp/seller"
+seed today_listing "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/category"
 
 mkdir -p "$dir/artifacts"
 status=0
 for name in "${targets[@]}"; do
     echo "== fuzz_$name for ${seconds}s"
+    # Today's result pages are large: their reader is fuzzed with inputs up to 1 MB.
+    max_len=65536
+    [ "$name" = today_listing ] && max_len=1048576
     if ! "$dir/bin/fuzz_$name" "$dir/corpus/$name" -dict="tests/fuzz/$name.dict" \
-        -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/artifacts/$name-" 2>"$dir/fuzz_$name.log"; then
         tail -n 40 "$dir/fuzz_$name.log"
         status=1
