@@ -98,7 +98,7 @@ std::vector<std::string> FetchPageLines(RunState& run, const std::string& addres
 void RunSearch(RunState& run)
 {
     // Nothing is searched when there is nowhere to write the rows.
-    if (!run.outputFile.Open(run.job.outputPath)) {
+    if (!run.outputFile.Open(run.job.outputPath, run.settings.csvEncoding)) {
         run.control.itemsWritten.store(kOutputFileFailed);
         return;
     }
