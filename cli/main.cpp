@@ -552,7 +552,8 @@ bool ResolveSubCategories(const std::string& request, const std::vector<category
                 return false;
             }
             if (found.size() > 1) {
-                error = "\"" + piece + "\" names " + std::to_string(found.size()) + " sub-categories; give one of their IDs:";
+                error = "\"" + piece + "\" names " + std::to_string(found.size()) +
+                        " sub-categories; give one of their IDs:";
                 const char* separator = " ";
                 for (size_t i : found) {
                     const category::TreeNode& node = tree[i];

@@ -5,13 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QFileDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,8 +63,8 @@ QuestionButtons AskAndReadButtons(Dialogs& dialogs, bool& answer)
         buttons.defaultButton = box->defaultButton() ? Caption(box->defaultButton()->text()) : QString();
         box->button(QMessageBox::No)->click();
     });
-    answer = dialogs.Question(nullptr, QStringLiteral("中断確認"), QStringLiteral("取得処理を中断します。\nよろしいですか？"),
-                              true);
+    answer = dialogs.Question(nullptr, QStringLiteral("中断確認"),
+                              QStringLiteral("取得処理を中断します。\nよろしいですか？"), true);
     return buttons;
 }
 
@@ -113,9 +113,9 @@ class TestQtJapanese : public QObject
                 dialog->reject();
         });
         QTemporaryDir folder;
-        const QString chosen = real.SaveFileName(nullptr, QStringLiteral("取得情報の保存先を指定してください"),
-                                                 folder.filePath(QStringLiteral("a.csv")),
-                                                 QStringLiteral("CSVファイル (*.csv)"));
+        const QString chosen =
+            real.SaveFileName(nullptr, QStringLiteral("取得情報の保存先を指定してください"),
+                              folder.filePath(QStringLiteral("a.csv")), QStringLiteral("CSVファイル (*.csv)"));
         QVERIFY(chosen.isEmpty());
         QCOMPARE(fileNameLabel, QStringLiteral("ファイル名:"));
 

@@ -400,8 +400,8 @@ TEST_F(CliTest, UnknownWordsExitTwoListingTheAcceptedWords)
         SCOPED_TRACE(c.option + " " + c.value);
         CliResult result = Run({"--output", out, "--keyword", "a", c.option, c.value});
         EXPECT_EQ(2, result.exitCode);
-        EXPECT_NE(std::string::npos, result.errorText.find(c.option + " expects " + c.accepted + ", not \"" + c.value + "\""))
-            << result.errorText;
+        const std::string message = c.option + " expects " + c.accepted + ", not \"" + c.value + "\"";
+        EXPECT_NE(std::string::npos, result.errorText.find(message)) << result.errorText;
     }
     EXPECT_TRUE(site_->Requests().empty());
     EXPECT_FALSE(fs::exists(out));

@@ -114,7 +114,8 @@ TEST(DataFolderTest, AFolderThatCannotBeCreatedIsAClearError)
     const desktop::BaseFolder base =
         desktop::PrepareBaseFolder(program, kRelative, {tmp.File("blocked/xdg"), tmp.Path()});
     EXPECT_FALSE(base.ok);
-    EXPECT_NE(std::string::npos, base.error.find("cannot create the data folder " + tmp.File("blocked/xdg/lotscope/db")))
+    EXPECT_NE(std::string::npos,
+              base.error.find("cannot create the data folder " + tmp.File("blocked/xdg/lotscope/db")))
         << base.error;
 
     const desktop::BaseFolder homeless = desktop::PrepareBaseFolder(program, kRelative, {"", ""});

@@ -136,9 +136,9 @@ Result InstallTest::installed_;
 
 TEST_F(InstallTest, FilesLandWhereDebianExpectsThem)
 {
-    for (const char* path : {"bin/lotscope", "bin/lotscope-cli", "share/lotscope/lt_data.db",
-                             "share/applications/lotscope.desktop", "share/icons/hicolor/scalable/apps/lotscope.svg",
-                             "share/bash-completion/completions/lotscope-cli"}) {
+    for (const char* path :
+         {"bin/lotscope", "bin/lotscope-cli", "share/lotscope/lt_data.db", "share/applications/lotscope.desktop",
+          "share/icons/hicolor/scalable/apps/lotscope.svg", "share/bash-completion/completions/lotscope-cli"}) {
         EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
     }
     EXPECT_EQ(ReadFileBytes(LOTSCOPE_SOURCE_DIR "/desktop/lotscope.desktop"),
@@ -184,9 +184,8 @@ TEST_F(InstallTest, PrefixThatCannotBeWrittenFailsTheInstall)
 {
     // A regular file where the prefix folder would be: not even root can install there.
     WriteFileBytes(home_ + "/a-file", "");
-    const Result result =
-        Execute({LOTSCOPE_CMAKE, "--install", LOTSCOPE_BUILD_DIR, "--prefix", home_ + "/a-file/usr"}, {},
-                folder_->Path());
+    const Result result = Execute({LOTSCOPE_CMAKE, "--install", LOTSCOPE_BUILD_DIR, "--prefix", home_ + "/a-file/usr"},
+                                  {}, folder_->Path());
     EXPECT_NE(0, result.exitCode);
     EXPECT_NE(std::string::npos, result.err.find("cannot")) << result.err;
 }
@@ -194,9 +193,9 @@ TEST_F(InstallTest, PrefixThatCannotBeWrittenFailsTheInstall)
 TEST_F(InstallTest, DebianPackageHoldsTheInstallationAndDeclaresItsDependencies)
 {
     const std::string output = folder_->File("package");
-    const Result built = Execute({LOTSCOPE_CPACK, "--config", std::string(LOTSCOPE_BUILD_DIR) + "/CPackConfig.cmake",
-                                  "-G", "DEB", "-B", output},
-                                 {}, folder_->Path());
+    const Result built = Execute(
+        {LOTSCOPE_CPACK, "--config", std::string(LOTSCOPE_BUILD_DIR) + "/CPackConfig.cmake", "-G", "DEB", "-B", output},
+        {}, folder_->Path());
     ASSERT_EQ(0, built.exitCode) << built.out << built.err;
     std::string deb;
     for (const auto& entry : fs::directory_iterator(output)) {
@@ -211,10 +210,10 @@ TEST_F(InstallTest, DebianPackageHoldsTheInstallationAndDeclaresItsDependencies)
         EXPECT_NE(std::string::npos, depends.out.find(package)) << package << " in " << depends.out;
     }
     const Result contents = Execute({"dpkg-deb", "-c", deb}, {}, folder_->Path());
-    for (const char* path : {"./usr/bin/lotscope\n", "./usr/bin/lotscope-cli\n", "./usr/share/lotscope/lt_data.db\n",
-                             "./usr/share/applications/lotscope.desktop\n",
-                             "./usr/share/icons/hicolor/scalable/apps/lotscope.svg\n",
-                             "./usr/share/bash-completion/completions/lotscope-cli\n"}) {
+    for (const char* path :
+         {"./usr/bin/lotscope\n", "./usr/bin/lotscope-cli\n", "./usr/share/lotscope/lt_data.db\n",
+          "./usr/share/applications/lotscope.desktop\n", "./usr/share/icons/hicolor/scalable/apps/lotscope.svg\n",
+          "./usr/share/bash-completion/completions/lotscope-cli\n"}) {
         EXPECT_NE(std::string::npos, contents.out.find(path)) << path;
     }
 }
@@ -244,8 +243,7 @@ TEST_F(CompletionTest, OffersOptionsWordsAndCategoryIds)
     EXPECT_EQ((List{"no-auction", "no-flea"}), Complete("lotscope-cli --condition no"));
     EXPECT_EQ((List{"utf-8"}), Complete("lotscope-cli --encoding u"));
     EXPECT_EQ((List{"2", "20", "21", "22", "23", "24", "25"}), Complete("lotscope-cli --category 2"));
-    EXPECT_EQ((List{"0,23557", "0,23560", "0,23564", "0,23568"}),
-              Complete("lotscope-cli --category 1 --sub 0,235"));
+    EXPECT_EQ((List{"0,23557", "0,23560", "0,23564", "0,23568"}), Complete("lotscope-cli --category 1 --sub 0,235"));
 }
 
 TEST_F(CompletionTest, OffersEveryOptionThatHelpNames)
