@@ -1,6 +1,8 @@
 // lotscope-cli: the command-line front end on the retrieval engine, for scripts and scheduled jobs.
 // It reads the category store beside the executable as the window does, checks a job with the
 // window's own checks and runs it on the calling thread.
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -16,6 +19,8 @@
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
+#include "desktop/DataFolder.h"
+#include "engine/CsvWriter.h"
 #include "engine/JobCheck.h"
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
@@ -40,54 +45,145 @@ enum ExitCode
     kExitCancelled = 130,
 };
 
-constexpr const char* kUsage =
-    "Usage: lotscope-cli --output FILE [search options]\n"
-    "       lotscope-cli --list-categories [ID]\n"
-    "       lotscope-cli --build-categories\n"
-    "\n"
-    "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
-    "\n"
-    "Search options:\n"
-    "  --output FILE        the CSV file to write (an older file is replaced)\n"
-    "  --keyword TEXT       search words\n"
-    "  --category ID        the top category's ID (see --list-categories)\n"
-    "  --sub LIST           tree positions of the category's sub-categories, e.g. 0,5,7,\n"
-    "                       (the first five are searched; ignored in seller mode)\n"
-    "  --buy N              0 any, 1 auction, 2 flea market\n"
-    "  --price-kind N       0 no price filter, 1 current price, 2 buy-it-now price\n"
-    "  --min N, --max N     price bounds (digits)\n"
-    "  --status N           0 any, 1 new, 2 used\n"
-    "  --seller-kind N      0 any, 1 store, 2 individual\n"
-    "  --order N            sort order 0..9 (0 recommended, 1 newest, 2 lowest price, ...)\n"
-    "  --condition N        extra filter 1..6, repeatable (1 new, 2 free shipping,\n"
-    "                       3 anonymous delivery, 4 convenience-store pickup,\n"
-    "                       5 without auction listings, 6 without flea-market listings)\n"
-    "  --detail             open every item's page for the 41-column detailed rows\n"
-    "  --seller ID          seller mode: the listings of one seller\n"
-    "  --images DIR         save the item images into DIR\n"
-    "\n"
-    "Other:\n"
-    "  --list-categories [ID]  list the top categories, or the tree of one with each node's position\n"
-    "  --build-categories      rebuild the category store from the site\n"
-    "  --help                  show this text\n"
-    "\n"
-    "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
-    "3 the site could not be reached or answered with an error, 4 the output file could not be written,\n"
-    "5 a downloaded page was in a layout Lotscope does not recognise, 6 internal error, 130 cancelled.\n";
+// The data folder could not be prepared: a local file problem, as for the output file.
+constexpr int kExitDataFolder = kExitOutputFailed;
+
+struct UsageError
+{
+    std::string message;
+};
+
+// The words an option takes besides its numbers, each with the number it stands for.
+struct Word
+{
+    std::string_view word;
+    int value;
+};
+
+std::span<const Word> BuyWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"auction", 1}, {"flea", 2}};
+    return words;
+}
+
+std::span<const Word> PriceKindWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"current", 1}, {"buy-now", 2}};
+    return words;
+}
+
+std::span<const Word> StatusWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"new", 1}, {"used", 2}};
+    return words;
+}
+
+std::span<const Word> SellerKindWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"store", 1}, {"individual", 2}};
+    return words;
+}
+
+// The window's sort orders in their list order: おすすめ順, 新着順, 現在価格の安い順, 現在価格の高い順,
+// 入札の多い順, 入札の少ない順, 残り時間の短い順, 残り時間の長い順, 即決価格の安い順, 即決価格の高い順.
+std::span<const Word> OrderWords()
+{
+    static constexpr Word words[] = {{"recommended", 0}, {"newest", 1},      {"current-low", 2},  {"current-high", 3},
+                                     {"most-bids", 4},   {"fewest-bids", 5}, {"ending-soon", 6},  {"ending-late", 7},
+                                     {"buy-now-low", 8}, {"buy-now-high", 9}};
+    return words;
+}
+
+// The six extra filters: 新着, 送料無料, 匿名配送, コンビニ受け取り, ヤフオク出品を除く, PayPayフリマを除く.
+std::span<const Word> ConditionWords()
+{
+    static constexpr Word words[] = {{"new", 1},
+                                     {"free-shipping", 2},
+                                     {"anonymous", 3},
+                                     {"convenience-store", 4},
+                                     {"no-auction", 5},
+                                     {"no-flea", 6}};
+    return words;
+}
+
+std::span<const Word> EncodingWords()
+{
+    static constexpr Word words[] = {{"cp932", 0}, {"utf-8", 1}};
+    return words;
+}
+
+std::string JoinWords(std::span<const Word> words, std::string_view separator)
+{
+    std::string joined;
+    for (const Word& word : words) {
+        if (!joined.empty())
+            joined += separator;
+        joined += word.word;
+    }
+    return joined;
+}
+
+std::string Usage()
+{
+    return "Usage: lotscope-cli --output FILE [search options]\n"
+           "       lotscope-cli --list-categories [ID]\n"
+           "       lotscope-cli --build-categories\n"
+           "\n"
+           "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
+           "Options that take a word also take its number (shown in brackets).\n"
+           "\n"
+           "Search options:\n"
+           "  --output FILE        the CSV file to write (an older file is replaced)\n"
+           "  --keyword TEXT       search words\n"
+           "  --category ID        the top category's ID (see --list-categories)\n"
+           "  --sub LIST           sub-categories of the category, comma-separated: tree positions\n"
+           "                       (0,5,7,), sub-category IDs (2084039759) or names (パソコン);\n"
+           "                       see --list-categories ID. The first five are searched; ignored\n"
+           "                       in seller mode\n"
+           "  --buy WORD           any [0], auction [1], flea [2] (flea market)\n"
+           "  --price-kind WORD    any [0] (no price filter), current [1] (current price),\n"
+           "                       buy-now [2] (buy-it-now price)\n"
+           "  --min N, --max N     price bounds (digits)\n"
+           "  --status WORD        any [0], new [1], used [2]\n"
+           "  --seller-kind WORD   any [0], store [1], individual [2]\n"
+           "  --order WORD         sort order: recommended [0], newest [1], current-low [2],\n"
+           "                       current-high [3], most-bids [4], fewest-bids [5],\n"
+           "                       ending-soon [6], ending-late [7], buy-now-low [8],\n"
+           "                       buy-now-high [9] (current/buy-now: by current or buy-it-now price)\n"
+           "  --condition WORD     extra filter, repeatable: new [1] (new listings),\n"
+           "                       free-shipping [2], anonymous [3] (anonymous delivery),\n"
+           "                       convenience-store [4] (convenience-store pickup),\n"
+           "                       no-auction [5] (without auction listings),\n"
+           "                       no-flea [6] (without flea-market listings)\n"
+           "  --detail             open every item's page for the 41-column detailed rows\n"
+           "  --seller ID          seller mode: the listings of one seller\n"
+           "  --images DIR         save the item images into DIR\n"
+           "  --encoding WORD      the CSV file's bytes: cp932 (the default) or utf-8 (no byte-order mark)\n"
+           "\n"
+           "Other:\n"
+           "  --list-categories [ID]  list the top categories, or the tree of one with each node's\n"
+           "                          position and sub-category ID\n"
+           "  --build-categories      rebuild the category store from the site\n"
+           "  --version               show the version\n"
+           "  --help                  show this text\n"
+           "\n"
+           "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
+           "3 the site could not be reached or answered with an error, 4 the output file or the data\n"
+           "folder could not be written, 5 a downloaded page was in a layout Lotscope does not recognise,\n"
+           "6 internal error, 130 cancelled.\n";
+}
 
 struct Options
 {
     engine::SearchJob job;
+    std::string subRequest; // --sub as given: positions, IDs or names
+    engine::CsvEncoding csvEncoding = engine::CsvEncoding::Cp932;
     bool haveOutput = false;
     bool listCategories = false;
     std::optional<int> listCategoryId;
     bool buildCategories = false;
     bool help = false;
-};
-
-struct UsageError
-{
-    std::string message;
+    bool version = false;
 };
 
 bool ParseInt(std::string_view text, int& value)
@@ -113,31 +209,36 @@ int ParseRanged(const std::string& option, const std::string& text, int low, int
     return value;
 }
 
+bool SameWord(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A word of the table (ASCII case ignored) or, when withNumbers, a number from low to high.
+int ParseChoice(const std::string& option, const std::string& text, std::span<const Word> words, bool withNumbers,
+                int low = 0, int high = 0)
+{
+    for (const Word& word : words) {
+        if (SameWord(text, word.word))
+            return word.value;
+    }
+    int value = 0;
+    if (withNumbers && ParseInt(text, value) && value >= low && value <= high)
+        return value;
+    std::string accepted = "one of the words " + JoinWords(words, ", ");
+    if (withNumbers)
+        accepted = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " or " + accepted;
+    throw UsageError{option + " expects " + accepted + ", not \"" + text + "\""};
+}
+
 std::string DigitsOnly(const std::string& option, const std::string& text)
 {
     int value = 0;
     if (text.size() > 8 || !ParseInt(text, value))
         throw UsageError{option + " expects up to 8 digits, not \"" + text + "\""};
     return text;
-}
-
-// Tree positions as the window writes them: decimal numbers each followed by ",".
-std::string NormaliseSubList(const std::string& text)
-{
-    std::string list;
-    std::string number;
-    for (char c : text + ",") {
-        if (c >= '0' && c <= '9') {
-            number += c;
-        } else if (c == ',') {
-            if (!number.empty())
-                list += std::to_string(ParseRanged("--sub", number, 0, 99999999)) + ",";
-            number.clear();
-        } else if (c != ' ') {
-            throw UsageError{"--sub expects tree positions such as 0,5,7, not \"" + text + "\""};
-        }
-    }
-    return list;
 }
 
 Options ParseArguments(int argc, char** argv)
@@ -154,6 +255,8 @@ Options ParseArguments(int argc, char** argv)
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--output") {
             job.outputPath = value();
             options.haveOutput = true;
@@ -162,23 +265,26 @@ Options ParseArguments(int argc, char** argv)
         } else if (arg == "--category") {
             job.topCategory = ParseRanged(arg, value(), 0, 99999999);
         } else if (arg == "--sub") {
-            job.subCategories = NormaliseSubList(value());
+            options.subRequest = value();
         } else if (arg == "--buy") {
-            job.buyKind = ParseRanged(arg, value(), 0, 2);
+            job.buyKind = ParseChoice(arg, value(), BuyWords(), true, 0, 2);
         } else if (arg == "--price-kind") {
-            job.priceKind = ParseRanged(arg, value(), 0, 2);
+            job.priceKind = ParseChoice(arg, value(), PriceKindWords(), true, 0, 2);
         } else if (arg == "--min") {
             job.priceMin = DigitsOnly(arg, value());
         } else if (arg == "--max") {
             job.priceMax = DigitsOnly(arg, value());
         } else if (arg == "--status") {
-            job.itemStatus = ParseRanged(arg, value(), 0, 2);
+            job.itemStatus = ParseChoice(arg, value(), StatusWords(), true, 0, 2);
         } else if (arg == "--seller-kind") {
-            job.sellerKind = ParseRanged(arg, value(), 0, 2);
+            job.sellerKind = ParseChoice(arg, value(), SellerKindWords(), true, 0, 2);
         } else if (arg == "--order") {
-            job.sortOrder = ParseRanged(arg, value(), 0, 9);
+            job.sortOrder = ParseChoice(arg, value(), OrderWords(), true, 0, 9);
         } else if (arg == "--condition") {
-            job.conditions[static_cast<size_t>(ParseRanged(arg, value(), 1, 6))] = true;
+            job.conditions[static_cast<size_t>(ParseChoice(arg, value(), ConditionWords(), true, 1, 6))] = true;
+        } else if (arg == "--encoding") {
+            options.csvEncoding = ParseChoice(arg, value(), EncodingWords(), false) == 1 ? engine::CsvEncoding::Utf8
+                                                                                          : engine::CsvEncoding::Cp932;
         } else if (arg == "--detail") {
             job.withDetail = true;
         } else if (arg == "--seller") {
@@ -350,9 +456,9 @@ int ListCategories(category::CategoryStore& store, std::optional<int> topCategor
     return kExitCompleted;
 }
 
-int BuildCategories(const std::string& exeFolder)
+int BuildCategories(const std::string& baseFolder)
 {
-    const std::string dbPath = exeFolder + "db/lt_data.db";
+    const std::string dbPath = baseFolder + "db/lt_data.db";
     if (!web::FileExists(dbPath))
         return Fail(kExitUsage, "DBファイルの設定が正しくありません。 (" + dbPath + " is missing)");
     // The commands empty their tables before they fill them; they work on a copy, which replaces
@@ -363,7 +469,7 @@ int BuildCategories(const std::string& exeFolder)
     if (ec)
         return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
     category::BuilderSettings settings;
-    settings.pagePath = exeFolder + "tmp.dat";
+    settings.pagePath = baseFolder + "tmp.dat";
     category::BuildResult result;
     {
         category::CategoryStore store;
@@ -431,7 +537,78 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
     return Fail(kExitInternalError, "internal error: unknown run outcome");
 }
 
-int RunJob(Options& options, category::CategoryStore& store, const std::string& exeFolder)
+
+// The pieces of --sub between commas, blanks at both ends removed, empty pieces left out.
+std::vector<std::string> SubRequestPieces(const std::string& request)
+{
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    while (from <= request.size()) {
+        size_t comma = request.find(',', from);
+        if (comma == std::string::npos)
+            comma = request.size();
+        std::string piece = web::Trim(std::string_view(request).substr(from, comma - from));
+        if (!piece.empty())
+            pieces.push_back(std::move(piece));
+        from = comma + 1;
+    }
+    return pieces;
+}
+
+// Turns --sub into the tree positions the run takes ("0,5,7,"). A number below the tree's size is a
+// position, as the window counts them; a larger number is a sub-category ID (its site code); anything
+// else is a sub-category name, which must name exactly one node of the tree.
+bool ResolveSubCategories(const std::string& request, const std::vector<category::TreeNode>& tree, int topCategory,
+                          std::string& positions, std::string& error)
+{
+    const std::string seeList = " (see --list-categories " + std::to_string(topCategory) + ")";
+    positions.clear();
+    for (const std::string& piece : SubRequestPieces(request)) {
+        int number = 0;
+        std::vector<size_t> found;
+        if (ParseInt(piece, number) && static_cast<size_t>(number) < tree.size()) {
+            found.push_back(static_cast<size_t>(number));
+        } else if (std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            for (size_t i = 0; i < tree.size() && found.empty(); ++i) {
+                if (web::Trim(tree[i].code) == piece)
+                    found.push_back(i);
+            }
+            if (found.empty()) {
+                error = "the category tree has no position " + piece + ", and no sub-category has the ID " + piece +
+                        seeList;
+                return false;
+            }
+        } else {
+            const std::string name = web::Utf8ToCp932(piece);
+            for (size_t i = 0; i < tree.size(); ++i) {
+                if (web::Trim(tree[i].name) == name)
+                    found.push_back(i);
+            }
+            if (found.empty()) {
+                error = "no sub-category is named \"" + piece + "\"" + seeList;
+                return false;
+            }
+            if (found.size() > 1) {
+                error = "\"" + piece + "\" names " + std::to_string(found.size()) +
+                        " sub-categories; give one of their IDs:";
+                const char* separator = " ";
+                for (size_t i : found) {
+                    const category::TreeNode& node = tree[i];
+                    std::string path = web::Trim(node.name);
+                    if (node.parent >= 0)
+                        path = web::Trim(tree[static_cast<size_t>(node.parent)].name) + " > " + path;
+                    error += separator + web::Trim(node.code) + " (" + web::Cp932ToUtf8(path) + ")";
+                    separator = ", ";
+                }
+                return false;
+            }
+        }
+        positions += std::to_string(found.front()) + ",";
+    }
+    return true;
+}
+
+int RunJob(Options& options, category::CategoryStore& store, const std::string& baseFolder)
 {
     engine::SearchJob& job = options.job;
     std::string error;
@@ -450,20 +627,14 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         return Fail(kExitUsage, check.message);
 
     std::vector<category::TreeNode> tree;
-    if (job.sellerMode) {
-        job.subCategories.clear();
-    } else if (!job.subCategories.empty()) {
+    job.subCategories.clear();
+    if (!job.sellerMode && !SubRequestPieces(options.subRequest).empty()) {
         if (job.topCategory <= 0)
             return Fail(kExitUsage, "--sub needs --category");
         if (!LoadTree(store, job.topCategory, tree, error))
             return Fail(kExitUsage, error);
-        std::vector<std::string> pieces;
-        web::SplitText(job.subCategories, ",", pieces);
-        for (const std::string& piece : pieces) {
-            if (std::stoul(piece) >= tree.size())
-                return Fail(kExitUsage, "the category tree has no position " + piece + " (see --list-categories " +
-                                            std::to_string(job.topCategory) + ")");
-        }
+        if (!ResolveSubCategories(options.subRequest, tree, job.topCategory, job.subCategories, error))
+            return Fail(kExitUsage, error);
     }
 
     // The store is read before the run, so that an error in it is reported as such.
@@ -478,7 +649,8 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     engine::RunControl control;
     InstallStopHandlers(control.stopRequested);
     engine::EngineSettings settings;
-    settings.tempPagePath = exeFolder + "db/tmp.dat";
+    settings.tempPagePath = baseFolder + "db/tmp.dat";
+    settings.csvEncoding = options.csvEncoding;
     CliHost host(topCategoryCode, tree);
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
@@ -493,21 +665,30 @@ int main(int argc, char** argv)
     try {
         options = ParseArguments(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "lotscope-cli: %s\n\n%s", e.message.c_str(), kUsage);
+        std::fprintf(stderr, "lotscope-cli: %s\n\n%s", e.message.c_str(), Usage().c_str());
         return kExitUsage;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return kExitCompleted;
     }
-    const std::string exeFolder = ExecutableFolder();
+    if (options.version) {
+        std::printf("lotscope-cli %s\n", LOTSCOPE_VERSION);
+        return kExitCompleted;
+    }
+    // db/ beside the program, or in the user's data folder when the program is installed.
+    const desktop::BaseFolder base = desktop::PrepareBaseFolder(
+        ExecutableFolder(), desktop::InstalledStoreRelative(), desktop::CurrentFolderEnvironment());
+    if (!base.ok)
+        return Fail(kExitDataFolder, base.error);
+    const std::string& baseFolder = base.path;
     web::InitNetwork();
     int code = kExitUsage;
     try {
         if (options.buildCategories) {
-            code = BuildCategories(exeFolder);
+            code = BuildCategories(baseFolder);
         } else {
-            const std::string dbPath = exeFolder + "db/lt_data.db";
+            const std::string dbPath = baseFolder + "db/lt_data.db";
             category::CategoryStore store;
             std::string error;
             if (!web::FileExists(dbPath)) {
@@ -517,10 +698,10 @@ int main(int argc, char** argv)
             } else if (options.listCategories) {
                 code = ListCategories(store, options.listCategoryId);
             } else if (!options.haveOutput || options.job.outputPath.empty()) {
-                std::fprintf(stderr, "lotscope-cli: --output is required for a search\n\n%s", kUsage);
+                std::fprintf(stderr, "lotscope-cli: --output is required for a search\n\n%s", Usage().c_str());
                 code = kExitUsage;
             } else {
-                code = RunJob(options, store, exeFolder);
+                code = RunJob(options, store, baseFolder);
             }
         }
     } catch (const std::exception& e) {

@@ -97,8 +97,9 @@ std::string DetailedRow(const ItemRecord& record)
     return FormatCsvLine(record.fields.data(), record.fields.size());
 }
 
-bool CsvWriter::Open(const std::string& path)
+bool CsvWriter::Open(const std::string& path, CsvEncoding encoding)
 {
+    encoding_ = encoding;
     // Binary mode: the line end CR LF is written explicitly.
     file_.reset(std::fopen(path.c_str(), "wb"));
     return file_ != nullptr;
@@ -106,11 +107,12 @@ bool CsvWriter::Open(const std::string& path)
 
 namespace {
 
-void WriteLine(std::FILE* file, const std::string& line)
+void WriteLine(std::FILE* file, CsvEncoding encoding, const std::string& line)
 {
     if (!file)
         return;
-    std::fwrite(line.data(), 1, line.size(), file);
+    const std::string bytes = encoding == CsvEncoding::Utf8 ? web::Cp932ToUtf8(line) : line;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fwrite("\r\n", 1, 2, file);
     // Rows already handled survive a crash or a killed process.
     std::fflush(file);
@@ -120,14 +122,14 @@ void WriteLine(std::FILE* file, const std::string& line)
 
 void CsvWriter::WriteHeader(bool detailed)
 {
-    WriteLine(file_.get(), detailed ? DetailedHeader() : SimpleHeader());
+    WriteLine(file_.get(), encoding_, detailed ? DetailedHeader() : SimpleHeader());
 }
 
 void CsvWriter::WriteRow(const ItemRecord& record, bool detailed)
 {
     if (!file_)
         return;
-    WriteLine(file_.get(), detailed ? DetailedRow(record) : SimpleRow(record));
+    WriteLine(file_.get(), encoding_, detailed ? DetailedRow(record) : SimpleRow(record));
 }
 
 void CsvWriter::Close()

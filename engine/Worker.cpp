@@ -100,7 +100,7 @@ RunResult RunSearch(RunState& run)
 {
     RunResult result;
     // Nothing is searched when there is nowhere to write the rows.
-    if (!run.outputFile.Open(run.job.outputPath)) {
+    if (!run.outputFile.Open(run.job.outputPath, run.settings.csvEncoding)) {
         result.end = RunEnd::OutputError;
         result.path = run.job.outputPath;
         return result;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/CsvWriter.h"
 #include "engine/RunHost.h"
 #include "engine/RunResult.h"
 #include "engine/SearchJob.h"
@@ -24,8 +25,9 @@ struct RunControl
 
 struct EngineSettings
 {
-    std::string tempPagePath;    // the executable's folder + "db/tmp.dat"
-    int pauseMilliseconds = 300; // pause after every download before its file is read
+    std::string tempPagePath;                     // the executable's folder + "db/tmp.dat"
+    CsvEncoding csvEncoding = CsvEncoding::Cp932; // the window always writes code page 932
+    int pauseMilliseconds = 300;                  // pause after every download before its file is read
     web::FetchOptions fetch;
     // The "取得日時" stamp ("yyyy/MM/dd HH:mm"); empty means the local clock. Tests fix it here.
     std::function<std::string()> fetchedAtStamp;

@@ -18,7 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "category/CategoryStore.h"
 #include "tests/testsite/TestSite.h"
+#include "web/Text.h"
 
 extern char** environ;
 
@@ -304,6 +306,151 @@ TEST_F(CliTest, RefusalsAndBadUsageExitTwoWithTheirMessage)
         {{"--output", out, "--category", "26"}, "there is no top category with the ID 26"},
         {{"--output", out, "--category", "1", "--sub", "13,"}, "the category tree has no position 13"},
         {{"--output", out, "--frobnicate"}, "unknown argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        CliResult result = Run(c.args);
+        EXPECT_EQ(2, result.exitCode);
+        EXPECT_NE(std::string::npos, result.errorText.find(c.message)) << result.errorText;
+    }
+    EXPECT_TRUE(site_->Requests().empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliTest, Utf8EncodingWritesTheSameFileInUtf8)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--keyword", "カメラ", "--encoding", "utf-8"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    int rows = 0;
+    const std::string masked = MaskTimestamps(ReadFile(csv), &rows);
+    EXPECT_EQ(20, rows);
+    EXPECT_EQ(web::Cp932ToUtf8(Expected("keyword-simple.csv")), masked);
+    EXPECT_EQ(0, masked.compare(0, 4, "\"オ"));
+}
+
+struct WordsCase
+{
+    std::vector<std::string> args;
+    std::string query; // after "/search/search?&va=a"
+};
+
+// Every word stands for its number: the address is the one the numbers (and the window) compose.
+TEST_F(CliTest, WordsComposeTheAddressesOfTheirNumbers)
+{
+    const std::string out = (folder_ / "out.csv").string();
+    const std::string conditionsRest = "&new=1&privacy_delivery=1&shipping=113%2C114%2C115%2C116&abatch=1%2C2";
+    const std::vector<WordsCase> cases{
+        {{"--buy", "flea", "--price-kind", "buy-now", "--min", "100", "--status", "used", "--seller-kind", "individual",
+          "--order", "buy-now-high", "--condition", "free-shipping", "--condition", "no-auction"},
+         "&fixed=1&price_type=bidorbuyprice&min=100&istatus=2&abatch=2&select=08&pstagefree=1&abatch=3"},
+        {{"--buy", "2", "--price-kind", "2", "--min", "100", "--status", "2", "--seller-kind", "2", "--order", "9",
+          "--condition", "2", "--condition", "5"},
+         "&fixed=1&price_type=bidorbuyprice&min=100&istatus=2&abatch=2&select=08&pstagefree=1&abatch=3"},
+        {{"--buy", "Auction", "--price-kind", "current", "--max", "200", "--status", "new", "--seller-kind", "store",
+          "--order", "newest", "--condition", "new", "--condition", "anonymous", "--condition", "convenience-store",
+          "--condition", "no-flea"},
+         "&fixed=2&price_type=currentprice&max=200&istatus=1&abatch=1&select=22" + conditionsRest},
+        {{"--buy", "any", "--price-kind", "any", "--status", "any", "--seller-kind", "any", "--order", "recommended"},
+         "&s1=score2"},
+        {{"--order", "current-low"}, "&select=01"},
+        {{"--order", "current-high"}, "&select=02"},
+        {{"--order", "most-bids"}, "&select=03"},
+        {{"--order", "fewest-bids"}, "&select=04"},
+        {{"--order", "ending-soon"}, "&select=05"},
+        {{"--order", "ending-late"}, "&select=06"},
+        {{"--order", "buy-now-low"}, "&select=07"},
+    };
+    for (const WordsCase& c : cases) {
+        std::vector<std::string> args{"--output", out, "--keyword", "a"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.query);
+        site_->ClearRequests();
+        CliResult result = Run(args);
+        EXPECT_NE(2, result.exitCode) << result.errorText;
+        EXPECT_EQ(std::vector<std::string>{kSearch + "&va=a" + c.query + "&mode=2"}, RequestedAddresses());
+    }
+}
+
+struct UnknownWordCase
+{
+    std::string option;
+    std::string value;
+    std::string accepted;
+};
+
+TEST_F(CliTest, UnknownWordsExitTwoListingTheAcceptedWords)
+{
+    const std::string out = (folder_ / "out.csv").string();
+    const std::vector<UnknownWordCase> cases{
+        {"--buy", "flee", "a number from 0 to 2 or one of the words any, auction, flea"},
+        {"--price-kind", "buy_now", "a number from 0 to 2 or one of the words any, current, buy-now"},
+        {"--status", "3", "a number from 0 to 2 or one of the words any, new, used"},
+        {"--seller-kind", "shop", "a number from 0 to 2 or one of the words any, store, individual"},
+        {"--order", "cheapest",
+         "a number from 0 to 9 or one of the words recommended, newest, current-low, current-high, most-bids, "
+         "fewest-bids, ending-soon, ending-late, buy-now-low, buy-now-high"},
+        {"--condition", "0",
+         "a number from 1 to 6 or one of the words new, free-shipping, anonymous, convenience-store, no-auction, "
+         "no-flea"},
+        {"--encoding", "sjis", "one of the words cp932, utf-8"},
+        {"--encoding", "1", "one of the words cp932, utf-8"},
+    };
+    for (const UnknownWordCase& c : cases) {
+        SCOPED_TRACE(c.option + " " + c.value);
+        CliResult result = Run({"--output", out, "--keyword", "a", c.option, c.value});
+        EXPECT_EQ(2, result.exitCode);
+        const std::string message = c.option + " expects " + c.accepted + ", not \"" + c.value + "\"";
+        EXPECT_NE(std::string::npos, result.errorText.find(message)) << result.errorText;
+    }
+    EXPECT_TRUE(site_->Requests().empty());
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliTest, HelpListsEveryWordAndVersionNamesTheRelease)
+{
+    ASSERT_EQ(0, Run({"--help"}).exitCode);
+    const std::string help = Output();
+    for (const char* word : {"any", "auction", "flea", "current", "buy-now", "new", "used", "store", "individual",
+                             "recommended", "newest", "current-low", "current-high", "most-bids", "fewest-bids",
+                             "ending-soon", "ending-late", "buy-now-low", "buy-now-high", "free-shipping",
+                             "anonymous", "convenience-store", "no-auction", "no-flea", "cp932", "utf-8",
+                             "--encoding", "--version"}) {
+        EXPECT_NE(std::string::npos, help.find(std::string(" ") + word + " ")) << word;
+    }
+    ASSERT_EQ(0, Run({"--version"}).exitCode);
+    EXPECT_EQ(0u, Output().find("lotscope-cli " LOTSCOPE_VERSION "\n"));
+}
+
+TEST_F(CliTest, SubTakesPositionsIdsAndNames)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--category", "1", "--sub", " パソコン, 23568,1"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    const std::vector<std::string> expected{
+        kList + "2084039759/?&auccat=2084039759&s1=score2&mode=2",
+        kList + "23568/?&auccat=23568&s1=score2&mode=2",
+        kList + "2084292086/?&auccat=2084292086&s1=score2&mode=2",
+    };
+    EXPECT_EQ(expected, RequestedAddresses());
+}
+
+TEST_F(CliTest, SubNamesThatDoNotNameOneCategoryAreRefused)
+{
+    {
+        // A third-level "その他" under パソコン beside the second-level "その他" (23564).
+        category::CategoryStore store;
+        std::string error;
+        ASSERT_TRUE(store.Open((folder_ / "db" / "lt_data.db").string(), error)) << error;
+        ASSERT_TRUE(store.InsertThirdCategory(1, 1, 1, web::Utf8ToCp932("その他"), "2084039761", error)) << error;
+    }
+    const std::string out = (folder_ / "out.csv").string();
+    const std::vector<RefusalCase> cases{
+        {{"--output", out, "--category", "1", "--sub", "0,その他"},
+         "\"その他\" names 2 sub-categories; give one of their IDs: 2084039761 (パソコン > その他), 23564 (その他)"},
+        {{"--output", out, "--category", "1", "--sub", "テレビ"}, "no sub-category is named \"テレビ\""},
+        {{"--output", out, "--category", "1", "--sub", "2084039999"},
+         "the category tree has no position 2084039999, and no sub-category has the ID 2084039999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -33,6 +33,23 @@ TEST(CsvWriterTest, SimpleHeaderIsCodePage932WithCrLfAndNoBom)
     EXPECT_EQ(bytes, web::Utf8ToCp932(kSimpleHeaderUtf8) + "\r\n");
 }
 
+// UTF-8 on request: the same lines, each character re-encoded, "～" (0x81 0x60) as U+FF5E, no BOM.
+TEST(CsvWriterTest, Utf8FileHoldsTheSameLinesReencoded)
+{
+    TempDir dir;
+    engine::CsvWriter writer;
+    ASSERT_TRUE(writer.Open(dir.File("a.csv"), engine::CsvEncoding::Utf8));
+    writer.WriteHeader(false);
+    engine::ItemRecord record;
+    record[engine::AuctionId] = "x1";
+    record[engine::Title] = web::Utf8ToCp932("カメラ 1～2\"個\"");
+    writer.WriteRow(record, false);
+    writer.Close();
+    EXPECT_EQ(ReadFileBytes(dir.File("a.csv")),
+              std::string(kSimpleHeaderUtf8) + "\r\n" +
+                  "\"x1\",\"カメラ 1～2\"\"個\"\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+}
+
 TEST(CsvWriterTest, DetailedHeaderHas41Columns)
 {
     const std::string header = web::Cp932ToUtf8(engine::DetailedHeader());
