@@ -173,7 +173,7 @@ TEST_F(InstallTest, DataFolderThatCannotBeCreatedIsReportedWithoutACrash)
     WriteFileBytes(home_ + "/a-file", "");
     const Result result =
         Execute({Cli(), "--list-categories"}, {{"XDG_DATA_HOME", home_ + "/a-file/data"}}, folder_->Path());
-    EXPECT_EQ(5, result.exitCode);
+    EXPECT_EQ(4, result.exitCode);
     EXPECT_NE(std::string::npos,
               result.err.find("lotscope-cli: cannot create the data folder " + home_ + "/a-file/data/lotscope/db"))
         << result.err;
