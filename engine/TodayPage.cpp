@@ -46,7 +46,13 @@ bool IsScriptId(std::string_view page, size_t pos)
     const std::string_view tag = page.substr(from + open, pos - from - open);
     if (tag.find('>') != std::string_view::npos || !StartsWithNoCase(tag, "<script"))
         return false;
-    return EndsWith(tag, " id=\"") || EndsWith(tag, " id='") || EndsWith(tag, " id=");
+    for (std::string_view attribute : {"id=\"", "id='", "id="}) {
+        // The attribute stands after a blank, a tab or a line break.
+        if (EndsWith(tag, attribute) && tag.size() > attribute.size() &&
+            static_cast<unsigned char>(tag[tag.size() - attribute.size() - 1]) <= ' ')
+            return true;
+    }
+    return false;
 }
 
 size_t FindScriptEnd(std::string_view page, size_t from)

@@ -211,6 +211,8 @@ TEST(FindNextDataTest, TheFirstScriptUpToItsEnd)
     EXPECT_EQ(FindNextData("<SCRIPT type=\"application/json\" id='__NEXT_DATA__'>[1]</SCRIPT >"), "[1]");
     EXPECT_EQ(FindNextData("<script id=\"__NEXT_DATA__\">1</script><script id=\"__NEXT_DATA__\">2</script>"), "1");
     EXPECT_EQ(FindNextData("<p>__NEXT_DATA__</p><script id=\"__NEXT_DATA__\">3</script>"), "3");
+    EXPECT_EQ(FindNextData("<script\n  id=\"__NEXT_DATA__\"\n>5</script>"), "5");
+    EXPECT_EQ(FindNextData("<script data-id=\"__NEXT_DATA__\">6</script>"), "");
     EXPECT_EQ(FindNextData("<script id=\"__NEXT_DATA__\">4"), "");
     EXPECT_EQ(FindNextData("<script id=\"__NEXT_DATA__\""), "");
 }
