@@ -162,7 +162,7 @@ TodayFleaPage ReadTodayFleaPage(std::string_view page, ItemRecord& record)
                 record[ShipFrom] = FieldText(*origin);
             if (const auto days = FirstName(*item, kDaysKeys)) {
                 // "〜" (U+301C) has no code page 932 form and arrives as "?": shown as "～", as the
-                // specified page's days were.
+                // 2020 pages' days were.
                 static const std::string wideTilde = web::Sjis("～");
                 record[DaysToShip] = web::Trim(web::ReplaceAll(FieldText(*days), "?", wideTilde, true));
             }

@@ -1,5 +1,5 @@
 // Today's auction item page: the item object of the embedded document, read into the detail
-// columns with the value forms of the specified item page, so that a column reads the same
+// columns with the value forms of the 2020 item page, so that a column reads the same
 // whatever layout the page had.
 #include "engine/TodayItemReader.h"
 
@@ -92,7 +92,7 @@ void SetYen(ItemRecord& record, int field, Element item, std::string_view key)
         record[field] = YenText(*amount);
 }
 
-// The description as the specified reader leaves one: every line (a line break of the text, or a
+// The description as the line reader of 2020 pages leaves one: every line (a line break of the text, or a
 // <br>, paragraph, division, list-item or table-row tag) without its tags and trimmed, the
 // non-empty lines joined by one blank; then "&nbsp;" and "&amp;" decoded and double blanks halved.
 std::string DescriptionText(std::string_view html)
@@ -243,7 +243,7 @@ std::string CategoryNames(Element item)
     if (!steps)
         return path;
     for (Element step : *steps) {
-        // The root (0, "オークション") is left out, as the specified path leaves it out.
+        // The root (0, "オークション") is left out, as the 2020 category path leaves it out.
         const std::optional<Element> id = todayjson::At(step, {"id"});
         if (id) {
             const auto number = todayjson::AsInteger(*id);

@@ -1,5 +1,5 @@
 // Reading an auction item page of today's layout (a Next.js page whose data sit in the embedded
-// __NEXT_DATA__ document) into the detail columns, in the value forms of the specified item page.
+// __NEXT_DATA__ document) into the detail columns, in the value forms of the 2020 item page.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
 // Today's seller list: the items of the embedded document's listing, each into the listing
-// columns in the forms the specified seller page showed.
+// columns in the forms the 2020 seller page showed.
 #include "engine/TodaySellerReader.h"
 
 #include <algorithm>

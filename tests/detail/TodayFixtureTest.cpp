@@ -1,5 +1,5 @@
 // The offline site's pages of today's layouts read by their readers, and left alone by the
-// specified line readers (so a run can tell which layout a page has).
+// line readers of the 2020 pages (so a run can tell which layout a page has).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,12 +56,12 @@ TEST(TodayFixtureTest, ItemPagesOpenBidOnlyAndEnded)
         EXPECT_FALSE(record[Image1 + c.images - 1].empty());
         EXPECT_EQ(record[Image1 + c.images % 10], c.images == 10 ? record[Image1] : "");
 
-        ItemRecord specified;
+        ItemRecord byLines;
         const std::atomic<bool> stop{false};
-        const ItemPageScan scan = ScanItemPage(detail::SplitLines(page), specified, stop);
-        ScanFleaMarketPage(detail::SplitLines(page), specified, stop);
+        const ItemPageScan scan = ScanItemPage(detail::SplitLines(page), byLines, stop);
+        ScanFleaMarketPage(detail::SplitLines(page), byLines, stop);
         EXPECT_TRUE(scan.appId.empty());
-        for (const std::string& field : specified.fields)
+        for (const std::string& field : byLines.fields)
             EXPECT_EQ(field, "");
     }
 }

@@ -1,6 +1,6 @@
 // The readers of today's pages over hand-made pages: item page (buy-now, bid only, ended, the
 // second document path), seller list (items, empty, the cap), flea-market page, the value forms
-// the columns share with the specified layout, and pages of neither layout.
+// the columns share with the 2020 layout, and pages of neither layout.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -36,7 +36,7 @@ std::string Replaced(std::string text, std::string_view from, std::string_view t
 // 2026-07-27 12:00:00 Japan time.
 constexpr long long kNow = 1785121200;
 
-TEST(TodayItemReaderTest, OpenAuctionWithBuyNowFillsEveryDetailColumnInTheSpecifiedForms)
+TEST(TodayItemReaderTest, OpenAuctionWithBuyNowFillsEveryDetailColumnInThe2020Forms)
 {
     ItemRecord record;
     record[AuctionId] = "w1190000001";
