@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev openssl
+    libcurl4-openssl-dev libsqlite3-dev sqlite3 libxml2-dev libssl-dev openssl
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     dbus dbus-daemon dbus-x11 xvfb xauth
