@@ -115,13 +115,13 @@ std::string_view ElementAt(std::string_view page, size_t tagStart)
 std::string_view FindCategoryBlock(std::string_view page)
 {
     for (std::string_view marker : {std::string_view("data-name=\"category\""), std::string_view("data-name='category'")}) {
-        const size_t attribute = page.find(marker);
-        if (attribute == std::string_view::npos)
-            continue;
-        const size_t tagStart = page.rfind('<', attribute);
-        if (tagStart == std::string_view::npos || page.find('>', tagStart) < attribute)
-            continue;
-        return ElementAt(page, tagStart);
+        for (size_t attribute = page.find(marker); attribute != std::string_view::npos;
+             attribute = page.find(marker, attribute + marker.size())) {
+            // The text may stand outside a tag too (in a script): the tag must still be open there.
+            const size_t tagStart = page.rfind('<', attribute);
+            if (tagStart != std::string_view::npos && page.find('>', tagStart) > attribute)
+                return ElementAt(page, tagStart);
+        }
     }
     return {};
 }

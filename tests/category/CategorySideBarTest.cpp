@@ -104,6 +104,9 @@ TEST(CategorySideBar, ReadsTheChildrenOfThePagesOwnCategory)
         {"a block that is never closed", "<div data-name=\"category\"><ul><li><span class=\"Filter__link\">x</span><ul>" +
                                              Link("7", "七", 1),
          Children({{"7", "七", 1}})},
+        {"the marker in a script before the block",
+         Page("<script>var selector = '[data-name=\"category\"]';</script>\n" + Block("本", Link("9", "九", 1))),
+         Children({{"9", "九", 1}})},
         {"single-quoted marker", Page("<div data-name='category'><ul><li><span class='Filter__link u-textBold'>x</span><ul>" +
                                       Link("8", "八", 1) + "</ul></li></ul></div>"),
          Children({{"8", "八", 1}})},
