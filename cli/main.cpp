@@ -81,8 +81,8 @@ constexpr const char* kUsage =
     "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
     "3 the site could not be reached or answered with an error, 4 the output file could not be written,\n"
     "5 a downloaded page was in a layout Lotscope does not recognise, 6 internal error, 130 cancelled.\n"
-    "With --build-categories, 1 means some category pages could not be read: their categories\n"
-    "kept their rows, the others were rebuilt.\n";
+    "With --build-categories, 5 means some category pages had no category list to read: their\n"
+    "categories kept their rows, the others were rebuilt.\n";
 
 struct Options
 {
@@ -560,7 +560,7 @@ int BuildCategories(const std::string& exeFolder, const BuildRequest& request)
                  "lotscope-cli: pages without a category side bar to read: %zu (listed above); their categories kept "
                  "their rows. When the site's layout has changed, see \"Category tree\" in README.md.\n",
                  result.unreadPages.size());
-    return replaceStore(kExitNothingFound);
+    return replaceStore(kExitLayoutNotRecognised);
 }
 
 // The run's outcome as the command line reports it: a message on standard error and the exit code.

@@ -2,7 +2,8 @@
 # Wall time beyond the mandated pauses of a whole category rebuild from today's listings
 # (lotscope-cli --build-categories --layout today) against the offline site on loopback: every top
 # category of the shipped store, and every child its listing names. Every page download is followed
-# by a 300 ms pause. Usage: bench/category/rebuild-bench.sh [BUILD_DIR] [REPEATS]
+# by a 300 ms pause. The offline site has listings for three top categories and 音楽 without a side
+# bar; the others answer 404, so the command ends with exit status 5. Usage: bench/category/rebuild-bench.sh [BUILD_DIR] [REPEATS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"

@@ -401,7 +401,7 @@ TEST_F(CliTest, BuildCategoriesReadsTodaysListingsWhenThe2020PagesListNothing)
     }
 
     CliResult result = Run({"--build-categories"});
-    EXPECT_EQ(1, result.exitCode) << result.errorText;
+    EXPECT_EQ(5, result.exitCode) << result.errorText;
     EXPECT_EQ(expected, RequestedAddresses());
     EXPECT_NE(std::string::npos, result.errorText.find("reading today's category listings")) << result.errorText;
     EXPECT_NE(std::string::npos, result.errorText.find(kList + "22152/ (音楽)")) << result.errorText;
