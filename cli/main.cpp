@@ -459,13 +459,9 @@ class TodayBuildOutput
 
 // The top page and category lists of 2020 (the window's hidden builder buttons). Sets nothingRead
 // when the top page lists no category, or the lists no sub-category, the 2020 way.
-category::BuildResult Build2020Categories(const std::string& workPath, const category::BuilderSettings& settings,
+category::BuildResult Build2020Categories(category::CategoryStore& store, const category::BuilderSettings& settings,
                                           bool& nothingRead)
 {
-    category::BuildResult result;
-    category::CategoryStore store;
-    if (!store.Open(workPath, result.error))
-        return result;
     category::BuilderCallbacks callbacks;
     callbacks.showStatus = [](const std::string& status) {
         if (!status.empty())
@@ -473,7 +469,7 @@ category::BuildResult Build2020Categories(const std::string& workPath, const cat
     };
     callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
     callbacks.processEvents = [] {};
-    result = category::BuildTopCategories(store, settings, callbacks);
+    category::BuildResult result = category::BuildTopCategories(store, settings, callbacks);
     // The first command always stores the row of ID 0.
     nothingRead = result.ok && result.rowsStored <= 1;
     if (result.ok && !nothingRead) {
@@ -515,7 +511,14 @@ int BuildCategories(const std::string& exeFolder, const BuildRequest& request)
 
     if (request.layout != BuildRequest::Layout::Today && !request.topCategory) {
         bool nothingRead = false;
-        category::BuildResult result = Build2020Categories(workPath, settings, nothingRead);
+        category::BuildResult result;
+        {
+            category::CategoryStore store;
+            std::string error;
+            if (!store.Open(workPath, error))
+                return keepOldStore(kExitUsage, error);
+            result = Build2020Categories(store, settings, nothingRead);
+        }
         if (!result.ok)
             return keepOldStore(kExitUnreachable, result.error);
         if (request.layout == BuildRequest::Layout::Y2020 || !nothingRead)
