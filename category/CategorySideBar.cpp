@@ -63,8 +63,7 @@ bool HasClass(const xmlNode* node, std::string_view token)
 
 // The first element of the subtree under node (node itself included) that matches, in document
 // order; nested lists are entered only when enterLists is set.
-template <typename Match>
-const xmlNode* FindElement(const xmlNode* node, const Match& match, bool enterLists = true)
+template <typename Match> const xmlNode* FindElement(const xmlNode* node, const Match& match, bool enterLists = true)
 {
     if (!node || node->type != XML_ELEMENT_NODE)
         return nullptr;
@@ -100,8 +99,8 @@ std::string_view ElementAt(std::string_view page, size_t tagStart)
         if (pos + 1 < page.size() && page[pos + 1] == '/' && namedTagAt(pos + 2)) {
             if (--depth == 0) {
                 const size_t close = page.find('>', pos);
-                return page.substr(tagStart, close == std::string_view::npos ? std::string_view::npos
-                                                                              : close + 1 - tagStart);
+                return page.substr(tagStart,
+                                   close == std::string_view::npos ? std::string_view::npos : close + 1 - tagStart);
             }
         } else if (namedTagAt(pos + 1)) {
             ++depth;
@@ -114,7 +113,8 @@ std::string_view ElementAt(std::string_view page, size_t tagStart)
 // The element carrying data-name="category", as page text.
 std::string_view FindCategoryBlock(std::string_view page)
 {
-    for (std::string_view marker : {std::string_view("data-name=\"category\""), std::string_view("data-name='category'")}) {
+    for (std::string_view marker :
+         {std::string_view("data-name=\"category\""), std::string_view("data-name='category'")}) {
         for (size_t attribute = page.find(marker); attribute != std::string_view::npos;
              attribute = page.find(marker, attribute + marker.size())) {
             // The text may stand outside a tag too (in a script): the tag must still be open there.

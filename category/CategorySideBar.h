@@ -11,9 +11,9 @@ namespace category {
 
 struct SideBarChild
 {
-    std::string code;  // the number after /category/list/ in the link
-    std::string name;  // UTF-8, the link's own text with runs of blanks made one
-    int position = 0;  // _cl_position of the link's data-cl-params; 0 when the link has none
+    std::string code; // the number after /category/list/ in the link
+    std::string name; // UTF-8, the link's own text with runs of blanks made one
+    int position = 0; // _cl_position of the link's data-cl-params; 0 when the link has none
 
     bool operator==(const SideBarChild&) const = default;
 };

@@ -18,8 +18,8 @@ std::string CategoryListAddress(const std::string& code);
 
 struct TodayBuildOptions
 {
-    std::optional<int> topCategoryId;          // rebuild this top category only
-    const std::atomic<bool>* stop = nullptr;   // polled before every download
+    std::optional<int> topCategoryId;        // rebuild this top category only
+    const std::atomic<bool>* stop = nullptr; // polled before every download
 };
 
 struct TodayBuildCallbacks

@@ -22,8 +22,9 @@ namespace {
 std::string Link(const std::string& code, const std::string& name, int position, const std::string& inside = {})
 {
     return "<li class=\"Filter__item\"><a class=\"Filter__link\" href=\"https://auctions.yahoo.co.jp/category/list/" +
-           code + "/?p=x&amp;auccat=" + code + "\"\n data-cl-params=\"_cl_vmodule:arwc;_cl_link:c;_cl_position:" +
-           std::to_string(position) + ";\">" + name + inside + "</a></li>\n";
+           code + "/?p=x&amp;auccat=" + code +
+           "\"\n data-cl-params=\"_cl_vmodule:arwc;_cl_link:c;_cl_position:" + std::to_string(position) + ";\">" +
+           name + inside + "</a></li>\n";
 }
 
 // The category block: the current category as a bold span, its children nested under it, the
@@ -34,8 +35,9 @@ std::string Block(const std::string& current, const std::string& childItems,
     std::string block = "<div class=\"Filter js-expand\" data-name=\"category\">\n"
                         "<header class=\"Filter__header u-textBold\">カテゴリ</header>\n<ul class=\"Filter__items\">";
     for (const std::string& code : ancestors)
-        block += "<li class=\"Filter__item\"><a class=\"Filter__link\" href=\"https://auctions.yahoo.co.jp/category/list/" +
-                 code + "/\">親" + code + "</a>\n<ul class=\"Filter__items\">";
+        block +=
+            "<li class=\"Filter__item\"><a class=\"Filter__link\" href=\"https://auctions.yahoo.co.jp/category/list/" +
+            code + "/\">親" + code + "</a>\n<ul class=\"Filter__items\">";
     block += "<li class=\"Filter__item\"><span class=\"Filter__link u-textBold\">" + current +
              "<span class=\"Filter__count\">(687,447)</span></span>\n";
     if (!childItems.empty())
@@ -75,8 +77,9 @@ TEST(CategorySideBar, ReadsTheChildrenOfThePagesOwnCategory)
     const std::string related = "<span class=\"Filter__related\">関連カテゴリ</span>";
     const Case cases[] = {
         {"children in position order, related categories left out",
-         Page(Block("コンピュータ", Link("2084039759", "パソコン", 1) + Link("2084005067", "スマートフォン、携帯電話", 2, related) +
-                                       Link("2084039561", "周辺機器", 4) + Link("2084292086", "タブレット", 3))),
+         Page(Block("コンピュータ", Link("2084039759", "パソコン", 1) +
+                                        Link("2084005067", "スマートフォン、携帯電話", 2, related) +
+                                        Link("2084039561", "周辺機器", 4) + Link("2084292086", "タブレット", 3))),
          Children({{"2084039759", "パソコン", 1}, {"2084292086", "タブレット", 3}, {"2084039561", "周辺機器", 4}})},
         {"a child's page: the parent above it and the siblings beside it are not children",
          Page(Block("パソコン", Link("2084039760", "Windows", 1), {"23336"}, Link("2084292086", "タブレット", 2))),
@@ -85,15 +88,17 @@ TEST(CategorySideBar, ReadsTheChildrenOfThePagesOwnCategory)
          Children({})},
         {"names: entities decoded, blanks made one, the count span left out; quotes and characters outside "
          "code page 932 as they stand",
-         Page(Block("本", Link("1", "Bob&#39;s &quot;Best&quot;\n   &amp; 髙①", 1, "<span class=\"Filter__count\">(3)</span>") +
+         Page(Block("本", Link("1", "Bob&#39;s &quot;Best&quot;\n   &amp; 髙①", 1,
+                               "<span class=\"Filter__count\">(3)</span>") +
                               Link("2", "  😀 絵文字  ", 2))),
          Children({{"1", "Bob's \"Best\" & 髙①", 1}, {"2", "😀 絵文字", 2}})},
         {"links without a category or a name are no children; positions missing go last",
-         Page(Block("本", "<li class=\"Filter__item\"><a class=\"Filter__link\" href=\"/search/search?p=x\">検索</a></li>" +
-                              Link("12x", "壊れた", 1) + Link("3", "", 2) +
-                              "<li class=\"Filter__item\"><a class=\"Filter__link\" "
-                              "href=\"https://auctions.yahoo.co.jp/category/list/4\">位置なし</a></li>" +
-                              Link("5", "五", 9))),
+         Page(Block("本",
+                    "<li class=\"Filter__item\"><a class=\"Filter__link\" href=\"/search/search?p=x\">検索</a></li>" +
+                        Link("12x", "壊れた", 1) + Link("3", "", 2) +
+                        "<li class=\"Filter__item\"><a class=\"Filter__link\" "
+                        "href=\"https://auctions.yahoo.co.jp/category/list/4\">位置なし</a></li>" +
+                        Link("5", "五", 9))),
          Children({{"5", "五", 9}, {"4", "位置なし", 0}})},
         {"no category block", Page(""), std::nullopt},
         {"a block without the current category",
@@ -101,14 +106,15 @@ TEST(CategorySideBar, ReadsTheChildrenOfThePagesOwnCategory)
               "</ul></div>"),
          std::nullopt},
         {"an empty page", "", std::nullopt},
-        {"a block that is never closed", "<div data-name=\"category\"><ul><li><span class=\"Filter__link\">x</span><ul>" +
-                                             Link("7", "七", 1),
+        {"a block that is never closed",
+         "<div data-name=\"category\"><ul><li><span class=\"Filter__link\">x</span><ul>" + Link("7", "七", 1),
          Children({{"7", "七", 1}})},
         {"the marker in a script before the block",
          Page("<script>var selector = '[data-name=\"category\"]';</script>\n" + Block("本", Link("9", "九", 1))),
          Children({{"9", "九", 1}})},
-        {"single-quoted marker", Page("<div data-name='category'><ul><li><span class='Filter__link u-textBold'>x</span><ul>" +
-                                      Link("8", "八", 1) + "</ul></li></ul></div>"),
+        {"single-quoted marker",
+         Page("<div data-name='category'><ul><li><span class='Filter__link u-textBold'>x</span><ul>" +
+              Link("8", "八", 1) + "</ul></li></ul></div>"),
          Children({{"8", "八", 1}})},
     };
     for (const Case& c : cases) {

@@ -30,8 +30,8 @@ using Lines = std::vector<std::string>;
 std::string Link(const std::string& code, const std::string& name, int position)
 {
     return "<li class=\"Filter__item\"><a class=\"Filter__link\" href=\"https://auctions.yahoo.co.jp/category/list/" +
-           code + "/?p=x\" data-cl-params=\"_cl_vmodule:arwc;_cl_position:" + std::to_string(position) + ";\">" +
-           name + "</a></li>";
+           code + "/?p=x\" data-cl-params=\"_cl_vmodule:arwc;_cl_position:" + std::to_string(position) + ";\">" + name +
+           "</a></li>";
 }
 
 // A listing page whose side bar shows current with the given child links; no links: a leaf.
@@ -49,7 +49,8 @@ std::string ListingPage(const std::string& current, const std::vector<std::strin
     return page + "</li></ul></div></aside><ul class=\"Products__items\"></ul></body></html>";
 }
 
-const std::string kNoSideBar = "<html><body><ul class=\"Products__items\"><li class=\"Product\">x</li></ul></body></html>";
+const std::string kNoSideBar =
+    "<html><body><ul class=\"Products__items\"><li class=\"Product\">x</li></ul></body></html>";
 
 class TodayBuilderTest : public ::testing::Test
 {
@@ -119,10 +120,7 @@ class TodayBuilderTest : public ::testing::Test
         return codes;
     }
 
-    category::TodayBuildResult Build()
-    {
-        return category::BuildTodayCategories(store, settings, options, callbacks);
-    }
+    category::TodayBuildResult Build() { return category::BuildTodayCategories(store, settings, options, callbacks); }
 
     TempFolder dir;
     category::CategoryStore store;
@@ -146,23 +144,25 @@ TEST_F(TodayBuilderTest, RebuildsEveryTopCategoryFromTheHandMadeListings)
     EXPECT_EQ(SecondRows(), (Lines{"1|1|パソコン|2084039759", "1|2|タブレット|2084292086", "1|3|周辺機器|2084039561",
                                    "2|1|携帯電話、スマートフォン|23960", "2|2|カメラ、光学機器|23636", "3|1|邦楽|22200",
                                    "4|1|ゲーム|27727", "4|2|フィギュア|25888", "4|3|ぬいぐるみ|40494"}));
-    EXPECT_EQ(ThirdRows(),
-              (Lines{"1|1|1|Windows|2084039760", "1|1|2|Mac|2084039761", "1|1|3|その他|2084039762",
-                     "1|2|1|iPad|2084292087", "1|2|2|Android|2084292088", "2|1|1|スマートフォン本体|2084263450",
-                     "2|2|1|デジタルカメラ|2084261685", "2|2|2|フィルムカメラ|2084261686", "3|1|1|J-POP|22201",
-                     "4|1|1|テレビゲーム|2084045456", "4|1|2|ボードゲーム|2084045457", "4|3|1|キャラクター|2084045460"}));
+    EXPECT_EQ(
+        ThirdRows(),
+        (Lines{"1|1|1|Windows|2084039760", "1|1|2|Mac|2084039761", "1|1|3|その他|2084039762", "1|2|1|iPad|2084292087",
+               "1|2|2|Android|2084292088", "2|1|1|スマートフォン本体|2084263450", "2|2|1|デジタルカメラ|2084261685",
+               "2|2|2|フィルムカメラ|2084261686", "3|1|1|J-POP|22201", "4|1|1|テレビゲーム|2084045456",
+               "4|1|2|ボードゲーム|2084045457", "4|3|1|キャラクター|2084045460"}));
     EXPECT_EQ(RequestedCodes(), (Lines{"23336", "2084039759", "2084292086", "2084039561", "23632", "23960", "23636",
                                        "22152", "25464", "27727", "25888", "40494"}));
-    EXPECT_EQ(progress, (Lines{"1/4 コンピュータ", "2/7 コンピュータ > パソコン", "3/7 コンピュータ > タブレット",
-                               "4/7 コンピュータ > 周辺機器", "5/7 家電、AV、カメラ",
-                               "6/9 家電、AV、カメラ > 携帯電話、スマートフォン", "7/9 家電、AV、カメラ > カメラ、光学機器",
-                               "8/9 音楽", "9/9 おもちゃ、ゲーム", "10/12 おもちゃ、ゲーム > ゲーム",
-                               "11/12 おもちゃ、ゲーム > フィギュア", "12/12 おもちゃ、ゲーム > ぬいぐるみ"}));
+    EXPECT_EQ(progress,
+              (Lines{"1/4 コンピュータ", "2/7 コンピュータ > パソコン", "3/7 コンピュータ > タブレット",
+                     "4/7 コンピュータ > 周辺機器", "5/7 家電、AV、カメラ",
+                     "6/9 家電、AV、カメラ > 携帯電話、スマートフォン", "7/9 家電、AV、カメラ > カメラ、光学機器",
+                     "8/9 音楽", "9/9 おもちゃ、ゲーム", "10/12 おもちゃ、ゲーム > ゲーム",
+                     "11/12 おもちゃ、ゲーム > フィギュア", "12/12 おもちゃ、ゲーム > ぬいぐるみ"}));
     EXPECT_EQ(unread, (Lines{kList + "22152/ 音楽"}));
     EXPECT_EQ(result.unreadPages, (Lines{kList + "22152/"}));
-    EXPECT_EQ((Lines{std::to_string(result.pagesRead), std::to_string(result.secondRows),
-                     std::to_string(result.thirdRows)}),
-              (Lines{"12", "8", "11"}));
+    EXPECT_EQ(
+        (Lines{std::to_string(result.pagesRead), std::to_string(result.secondRows), std::to_string(result.thirdRows)}),
+        (Lines{"12", "8", "11"}));
 
     // Every download carries one of the five browser agents.
     std::set<std::string> agents;
@@ -179,8 +179,8 @@ TEST_F(TodayBuilderTest, OneTopCategoryLeavesTheOthersAlone)
 
     ASSERT_EQ(result.status, category::TodayBuildStatus::Completed) << result.error;
     EXPECT_EQ(RequestedCodes(), (Lines{"23632", "23960", "23636"}));
-    EXPECT_EQ(SecondRows(),
-              (Lines{"1|1|古い|111", "2|1|携帯電話、スマートフォン|23960", "2|2|カメラ、光学機器|23636", "3|1|邦楽|22200"}));
+    EXPECT_EQ(SecondRows(), (Lines{"1|1|古い|111", "2|1|携帯電話、スマートフォン|23960", "2|2|カメラ、光学機器|23636",
+                                   "3|1|邦楽|22200"}));
     EXPECT_EQ(progress.back(), "3/3 家電、AV、カメラ > カメラ、光学機器");
 
     for (int id : {0, 5}) {
@@ -227,8 +227,9 @@ TEST_P(TodayBuilderBadPages, KeepWhatCannotBeReadAndNeverLoop)
     EXPECT_EQ(RequestedCodes(), bad.requested);
     EXPECT_EQ(Rows("SELECT CT1_ID, CT2_ID, CT2_Name, CT2_Code FROM T02_Category2 WHERE CT1_ID = 1 ORDER BY 2"),
               bad.secondRows);
-    EXPECT_EQ(Rows("SELECT CT1_ID, CT2_ID, CT3_ID, CT3_Name, CT3_Code FROM T03_Category3 WHERE CT1_ID = 1 ORDER BY 2, 3"),
-              bad.thirdRows);
+    EXPECT_EQ(
+        Rows("SELECT CT1_ID, CT2_ID, CT3_ID, CT3_Name, CT3_Code FROM T03_Category3 WHERE CT1_ID = 1 ORDER BY 2, 3"),
+        bad.thirdRows);
     EXPECT_EQ(result.unreadPages, bad.unread);
     // The other top categories keep their rows.
     EXPECT_EQ(Rows("SELECT CT2_Name FROM T02_Category2 WHERE CT1_ID <> 1"), (Lines{"邦楽"}));
@@ -276,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"1|1|1|古い孫|112"},
                 {kList + "23336/"}},
         BadPage{"children linking back to their parents and twice",
-                {{"23336", ListingPage("コンピュータ", {Link("100", "子", 1), Link("23336", "親", 2), Link("100", "子", 3)})},
+                {{"23336",
+                  ListingPage("コンピュータ", {Link("100", "子", 1), Link("23336", "親", 2), Link("100", "子", 3)})},
                  {"100", ListingPage("子", {Link("23336", "祖父", 1), Link("100", "自分", 2), Link("101", "孫", 3),
                                             Link("101", "孫", 4)})}},
                 {"23336", "100"},
