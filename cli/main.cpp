@@ -3,6 +3,7 @@
 // window's own checks and runs it on the calling thread.
 #include <algorithm>
 #include <cctype>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "category/CategoryTree.h"
 #include "desktop/DataFolder.h"
 #include "engine/CsvWriter.h"
+#include "category/TodayCategoryBuilder.h"
 #include "engine/JobCheck.h"
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
@@ -127,7 +129,7 @@ std::string Usage()
 {
     return "Usage: lotscope-cli --output FILE [search options]\n"
            "       lotscope-cli --list-categories [ID]\n"
-           "       lotscope-cli --build-categories\n"
+           "       lotscope-cli --build-categories [--layout today|2020] [--category ID]\n"
            "\n"
            "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
            "Options that take a word also take its number (shown in brackets).\n"
@@ -163,14 +165,20 @@ std::string Usage()
            "Other:\n"
            "  --list-categories [ID]  list the top categories, or the tree of one with each node's\n"
            "                          position and sub-category ID\n"
-           "  --build-categories      rebuild the category store from the site\n"
+           "  --build-categories      rebuild the category store from the site: from the top page and the\n"
+           "                          category lists of 2020, or from today's category listings when the\n"
+           "                          top page lists no category the 2020 way\n"
+           "    --layout today|2020   read today's category listings, or only the pages of 2020\n"
+           "    --category ID         rebuild the sub-categories of this top category only (today's listings)\n"
            "  --version               show the version\n"
            "  --help                  show this text\n"
            "\n"
            "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
            "3 the site could not be reached or answered with an error, 4 the output file or the data\n"
            "folder could not be written, 5 a downloaded page was in a layout Lotscope does not recognise,\n"
-           "6 internal error, 130 cancelled.\n";
+           "6 internal error, 130 cancelled.\n"
+           "With --build-categories, 5 means some category pages had no category list to read: their\n"
+           "categories kept their rows, the others were rebuilt.\n";
 }
 
 struct Options
@@ -181,7 +189,6 @@ struct Options
     bool haveOutput = false;
     bool listCategories = false;
     std::optional<int> listCategoryId;
-    bool buildCategories = false;
     bool help = false;
     bool version = false;
 };
@@ -300,8 +307,6 @@ Options ParseArguments(int argc, char** argv)
                 options.listCategoryId = id;
                 ++i;
             }
-        } else if (arg == "--build-categories") {
-            options.buildCategories = true;
         } else {
             throw UsageError{"unknown argument \"" + arg + "\""};
         }
@@ -456,48 +461,214 @@ int ListCategories(category::CategoryStore& store, std::optional<int> topCategor
     return kExitCompleted;
 }
 
-int BuildCategories(const std::string& baseFolder)
+// The category rebuild's own arguments: --build-categories [--layout today|2020] [--category ID].
+struct BuildRequest
+{
+    enum class Layout
+    {
+        Either, // the 2020 pages, or today's listings when the top page lists nothing the 2020 way
+        Today,
+        Y2020,
+    };
+    Layout layout = Layout::Either;
+    std::optional<int> topCategory;
+};
+
+bool IsBuildCategoriesCommand(int argc, char** argv)
+{
+    return std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--build-categories") == 0; });
+}
+
+BuildRequest ParseBuildArguments(int argc, char** argv)
+{
+    BuildRequest request;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--build-categories") {
+        } else if (arg == "--layout") {
+            const std::string& layout = value();
+            if (layout == "today")
+                request.layout = BuildRequest::Layout::Today;
+            else if (layout == "2020")
+                request.layout = BuildRequest::Layout::Y2020;
+            else
+                throw UsageError{"--layout expects today or 2020, not \"" + layout + "\""};
+        } else if (arg == "--category") {
+            request.topCategory = ParseRanged(arg, value(), 1, 99999999);
+        } else {
+            throw UsageError{"\"" + arg + "\" is not an option of --build-categories"};
+        }
+    }
+    if (request.topCategory && request.layout == BuildRequest::Layout::Y2020)
+        throw UsageError{"--category needs today's listings: the pages of 2020 rebuild every category at once"};
+    return request;
+}
+
+// Progress of the rebuild from today's listings on stderr: a bar of pages done of pages planned on a
+// terminal, one line per top category otherwise; the pages it could not read always on a line of
+// their own.
+class TodayBuildOutput
+{
+  public:
+    TodayBuildOutput() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+    category::TodayBuildCallbacks Callbacks()
+    {
+        category::TodayBuildCallbacks callbacks;
+        callbacks.progress = [this](int done, int planned, const std::string& categoryName) {
+            if (!terminal_)
+                return;
+            const int width = 20;
+            const int filled = planned > 0 ? done * width / planned : 0;
+            std::fprintf(stderr, "\r\033[K[%s%s] %d/%d pages  %s", std::string(static_cast<size_t>(filled), '#').c_str(),
+                         std::string(static_cast<size_t>(width - filled), '.').c_str(), done, planned,
+                         categoryName.c_str());
+            std::fflush(stderr);
+            barShown_ = true;
+        };
+        callbacks.pageUnread = [this](const std::string& address, const std::string& categoryName) {
+            Line("lotscope-cli: no category side bar to read on " + address + " (" + categoryName +
+                 "); it keeps the rows it had");
+        };
+        callbacks.topCategoryStored = [this](const std::string& name, int second, int third) {
+            Line(name + ": " + std::to_string(second) + " second-level and " + std::to_string(third) +
+                 " third-level categories");
+        };
+        return callbacks;
+    }
+
+    void End()
+    {
+        if (barShown_)
+            std::fprintf(stderr, "\n");
+        barShown_ = false;
+    }
+
+  private:
+    void Line(const std::string& text)
+    {
+        std::fprintf(stderr, "%s%s\n", barShown_ ? "\r\033[K" : "", text.c_str());
+        std::fflush(stderr);
+        barShown_ = false;
+    }
+
+    bool terminal_;
+    bool barShown_ = false;
+};
+
+// The top page and category lists of 2020 (the window's hidden builder buttons). Sets nothingRead
+// when the top page lists no category, or the lists no sub-category, the 2020 way.
+category::BuildResult Build2020Categories(category::CategoryStore& store, const category::BuilderSettings& settings,
+                                          bool& nothingRead)
+{
+    category::BuilderCallbacks callbacks;
+    callbacks.showStatus = [](const std::string& status) {
+        if (!status.empty())
+            std::fprintf(stderr, "%s\n", status.c_str());
+    };
+    callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+    callbacks.processEvents = [] {};
+    category::BuildResult result = category::BuildTopCategories(store, settings, callbacks);
+    // The first command always stores the row of ID 0.
+    nothingRead = result.ok && result.rowsStored <= 1;
+    if (result.ok && !nothingRead) {
+        result = category::BuildSubCategories(store, settings, callbacks);
+        nothingRead = result.ok && result.rowsStored == 0;
+    }
+    return result;
+}
+
+int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
 {
     const std::string dbPath = baseFolder + "db/lt_data.db";
     if (!web::FileExists(dbPath))
         return Fail(kExitUsage, "DBファイルの設定が正しくありません。 (" + dbPath + " is missing)");
     // The commands empty their tables before they fill them; they work on a copy, which replaces
-    // the store only when both have succeeded, so a broken network never leaves a half-empty store.
+    // the store only when they have succeeded, so a broken network never leaves a half-empty store.
     const std::string workPath = dbPath + ".building";
     std::error_code ec;
-    fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
-    if (ec)
+    auto copyStore = [&] {
+        fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    };
+    auto keepOldStore = [&](int code, const std::string& message) {
+        web::RemoveFile(baseFolder + "tmp.dat");
+        fs::remove(workPath, ec);
+        return Fail(code, message + " (the category store was left unchanged)");
+    };
+    auto replaceStore = [&](int code) {
+        web::RemoveFile(baseFolder + "tmp.dat");
+        fs::rename(workPath, dbPath, ec);
+        if (ec)
+            return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
+        return code;
+    };
+    if (!copyStore())
         return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
     category::BuilderSettings settings;
     settings.pagePath = baseFolder + "tmp.dat";
-    category::BuildResult result;
+
+    if (request.layout != BuildRequest::Layout::Today && !request.topCategory) {
+        bool nothingRead = false;
+        category::BuildResult result;
+        {
+            category::CategoryStore store;
+            std::string error;
+            if (!store.Open(workPath, error))
+                return keepOldStore(kExitUsage, error);
+            result = Build2020Categories(store, settings, nothingRead);
+        }
+        if (!result.ok)
+            return keepOldStore(kExitUnreachable, result.error);
+        if (request.layout == BuildRequest::Layout::Y2020 || !nothingRead)
+            return replaceStore(kExitCompleted);
+        std::fprintf(stderr, "lotscope-cli: the site's pages list no category the 2020 way; reading today's "
+                             "category listings\n");
+        if (!copyStore())
+            return keepOldStore(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
+    }
+
+    category::TodayBuildResult result;
     {
         category::CategoryStore store;
         std::string error;
-        if (!store.Open(workPath, error)) {
-            fs::remove(workPath, ec);
-            return Fail(kExitUsage, error);
-        }
-        category::BuilderCallbacks callbacks;
-        callbacks.showStatus = [](const std::string& status) {
-            if (!status.empty())
-                std::fprintf(stderr, "%s\n", status.c_str());
-        };
-        callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
-        callbacks.processEvents = [] {};
-        result = category::BuildTopCategories(store, settings, callbacks);
-        if (result.ok)
-            result = category::BuildSubCategories(store, settings, callbacks);
+        if (!store.Open(workPath, error))
+            return keepOldStore(kExitUsage, error);
+        std::atomic<bool> stop{false};
+        InstallStopHandlers(stop);
+        category::TodayBuildOptions options;
+        options.topCategoryId = request.topCategory;
+        options.stop = &stop;
+        TodayBuildOutput output;
+        result = category::BuildTodayCategories(store, settings, options, output.Callbacks());
+        output.End();
+        g_stopFlag = nullptr;
     }
-    web::RemoveFile(settings.pagePath);
-    if (!result.ok) {
-        fs::remove(workPath, ec);
-        return Fail(kExitUnreachable, result.error + " (the category store was left unchanged)");
+    switch (result.status) {
+    case category::TodayBuildStatus::Completed:
+        break;
+    case category::TodayBuildStatus::Unreachable:
+        return keepOldStore(kExitUnreachable, result.error);
+    case category::TodayBuildStatus::Stopped:
+        return keepOldStore(kExitCancelled, "interrupted");
+    case category::TodayBuildStatus::Failed:
+        return keepOldStore(kExitUsage, result.error);
     }
-    fs::rename(workPath, dbPath, ec);
-    if (ec)
-        return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
-    return kExitCompleted;
+    std::fprintf(stderr, "%d pages read: %d second-level and %d third-level categories stored\n", result.pagesRead,
+                 result.secondRows, result.thirdRows);
+    if (result.unreadPages.empty())
+        return replaceStore(kExitCompleted);
+    std::fprintf(stderr,
+                 "lotscope-cli: pages without a category side bar to read: %zu (listed above); their categories kept "
+                 "their rows. When the site's layout has changed, see \"Category tree\" in README.md.\n",
+                 result.unreadPages.size());
+    return replaceStore(kExitLayoutNotRecognised);
 }
 
 // The run's outcome as the command line reports it: a message on standard error and the exit code.
@@ -662,8 +833,12 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
 int main(int argc, char** argv)
 {
     Options options;
+    std::optional<BuildRequest> buildRequest;
     try {
-        options = ParseArguments(argc, argv);
+        if (IsBuildCategoriesCommand(argc, argv))
+            buildRequest = ParseBuildArguments(argc, argv);
+        else
+            options = ParseArguments(argc, argv);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "lotscope-cli: %s\n\n%s", e.message.c_str(), Usage().c_str());
         return kExitUsage;
@@ -685,8 +860,8 @@ int main(int argc, char** argv)
     web::InitNetwork();
     int code = kExitUsage;
     try {
-        if (options.buildCategories) {
-            code = BuildCategories(baseFolder);
+        if (buildRequest) {
+            code = BuildCategories(baseFolder, *buildRequest);
         } else {
             const std::string dbPath = baseFolder + "db/lt_data.db";
             category::CategoryStore store;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <spawn.h>
 #include <sstream>
@@ -524,6 +525,116 @@ TEST_F(CliTest, BuildCategoriesStopsWhenTheSiteCannotBeReached)
     // The shipped store is left as it was.
     ASSERT_EQ(0, Run({"--list-categories"}).exitCode);
     EXPECT_NE(std::string::npos, Output().find("\n25\tその他\n"));
+}
+
+// The listings of today's layout in the offline site: three top categories with children and
+// grandchildren, and 音楽 (22152) without a side bar; every other top category's listing is missing.
+TEST_F(CliTest, BuildCategoriesReadsTodaysListingsWhenThe2020PagesListNothing)
+{
+    const std::string codes[] = {"23336", "23632", "22152", "21600", "21964", "25464", "24242", "20000", "24698",
+                                 "26318", "23000", "23140", "42177", "23976", "24198", "2084055844", "22896",
+                                 "26086", "2084043920", "24202", "2084032594", "20060", "2084060731", "2084217893",
+                                 "26084"};
+    const std::map<std::string, std::vector<std::string>> children = {
+        {"23336", {"2084039759", "2084292086", "2084039561"}},
+        {"23632", {"23960", "23636"}},
+        {"25464", {"27727", "25888", "40494"}}};
+    std::vector<std::string> expected{"http://auctions.yahoo.co.jp/"};
+    for (const std::string& code : codes) {
+        expected.push_back(kList + code + "/");
+        if (auto found = children.find(code); found != children.end())
+            for (const std::string& child : found->second)
+                expected.push_back(kList + child + "/");
+    }
+
+    CliResult result = Run({"--build-categories"});
+    EXPECT_EQ(5, result.exitCode) << result.errorText;
+    EXPECT_EQ(expected, RequestedAddresses());
+    EXPECT_NE(std::string::npos, result.errorText.find("reading today's category listings")) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find(kList + "22152/ (音楽)")) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find("without a category side bar to read: 22")) << result.errorText;
+    EXPECT_FALSE(fs::exists(folder_ / "tmp.dat"));
+    EXPECT_FALSE(fs::exists(folder_ / "db" / "lt_data.db.building"));
+
+    ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
+    EXPECT_EQ("コンピュータ\n0\tパソコン (2084039759)\n1\t    Windows (2084039760)\n2\t    Mac (2084039761)\n"
+              "3\t    その他 (2084039762)\n4\tタブレット (2084292086)\n5\t    iPad (2084292087)\n"
+              "6\t    Android (2084292088)\n7\t周辺機器 (2084039561)\n",
+              Output());
+    ASSERT_EQ(0, Run({"--list-categories", "2"}).exitCode);
+    EXPECT_EQ("家電、AV、カメラ\n0\t携帯電話、スマートフォン (23960)\n1\t    スマートフォン本体 (2084263450)\n"
+              "2\tカメラ、光学機器 (23636)\n3\t    デジタルカメラ (2084261685)\n4\t    フィルムカメラ (2084261686)\n",
+              Output());
+    // Categories whose listing could not be read keep their shipped rows.
+    ASSERT_EQ(0, Run({"--list-categories", "12"}).exitCode);
+    EXPECT_EQ("アクセサリー、時計\n0\tブランド腕時計 (23260)\n1\tメンズ腕時計 (23264)\n2\t時計用ベルト、バンド (2084024555)\n",
+              Output());
+    ASSERT_EQ(0, Run({"--list-categories", "3"}).exitCode);
+    EXPECT_EQ("音楽\n", Output());
+}
+
+TEST_F(CliTest, BuildCategoriesOfOneTopCategoryLeavesTheOthersAsShipped)
+{
+    CliResult result = Run({"--build-categories", "--layout", "today", "--category", "6"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    EXPECT_EQ((std::vector<std::string>{kList + "25464/", kList + "27727/", kList + "25888/", kList + "40494/"}),
+              RequestedAddresses());
+    ASSERT_EQ(0, Run({"--list-categories", "6"}).exitCode);
+    EXPECT_EQ("おもちゃ、ゲーム\n0\tゲーム (27727)\n1\t    テレビゲーム (2084045456)\n2\t    ボードゲーム (2084045457)\n"
+              "3\tフィギュア (25888)\n4\tぬいぐるみ (40494)\n5\t    キャラクター (2084045460)\n",
+              Output());
+    ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
+    EXPECT_NE(std::string::npos, Output().find("\n12\tその他 (23564)\n"));
+}
+
+// Rebuilds that must leave the store byte for byte as it was.
+TEST_F(CliTest, BuildCategoriesKeepsTheOldStoreWhenItCannotFinish)
+{
+    const std::string before = ReadFile(folder_ / "db" / "lt_data.db");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unreachable site", {"--build-categories", "--layout", "today"}, 3, "left unchanged"},
+        {"interrupt during a download", {"--build-categories", "--category", "1"}, 130, "interrupted"},
+        {"one top category of 2020", {"--build-categories", "--layout", "2020", "--category", "1"}, 2, "--category needs"},
+        {"a top category that does not exist", {"--build-categories", "--category", "26"}, 2, "no top category with the ID 26"},
+        {"an unknown layout", {"--build-categories", "--layout", "2030"}, 2, "--layout expects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site_->ClearRequests();
+        CliResult result;
+        if (c.exitCode == 3) {
+            site_->Stop();
+            result = Run(c.args);
+            ASSERT_TRUE(site_->Start());
+            site_->ExportEnvironment();
+        } else if (c.exitCode == 130) {
+            // The second page is held back, so the interrupt arrives while the program waits for it.
+            site_->SetDelay("auctions.yahoo.co.jp", "/category/list/2084039759/", 1500);
+            pid_t pid = Spawn(c.args);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (site_->Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(2u, site_->Requests().size());
+            kill(pid, SIGINT);
+            result = Wait(pid);
+            EXPECT_EQ(2u, site_->Requests().size());
+        } else {
+            result = Run(c.args);
+            EXPECT_TRUE(site_->Requests().empty());
+        }
+        EXPECT_EQ(c.exitCode, result.exitCode) << result.errorText;
+        EXPECT_NE(std::string::npos, result.errorText.find(c.message)) << result.errorText;
+        EXPECT_EQ(before, ReadFile(folder_ / "db" / "lt_data.db"));
+        EXPECT_FALSE(fs::exists(folder_ / "db" / "lt_data.db.building"));
+        EXPECT_FALSE(fs::exists(folder_ / "tmp.dat"));
+    }
 }
 
 } // namespace
