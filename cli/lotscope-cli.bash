@@ -22,6 +22,7 @@ _lotscope_cli()
             COMPREPLY=($(compgen -W "new free-shipping anonymous convenience-store no-auction no-flea" -- "$cur"))
             return ;;
         --encoding)    COMPREPLY=($(compgen -W "cp932 utf-8" -- "$cur")); return ;;
+        --layout)      COMPREPLY=($(compgen -W "today 2020" -- "$cur")); return ;;
         --category|--list-categories)
             COMPREPLY=($(compgen -W "$("$program" --list-categories 2>/dev/null | cut -f1)" -- "$cur"))
             return ;;
@@ -54,7 +55,7 @@ _lotscope_cli()
     if [[ "$cur" == -* || -z "$cur" ]]; then
         COMPREPLY=($(compgen -W "--output --keyword --category --sub --buy --price-kind --min --max --status
             --seller-kind --order --condition --detail --seller --images --encoding --list-categories
-            --build-categories --version --help" -- "$cur"))
+            --build-categories --layout --version --help" -- "$cur"))
     fi
 }
 complete -F _lotscope_cli lotscope-cli

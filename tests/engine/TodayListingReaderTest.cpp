@@ -110,6 +110,11 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
          ResultLayout::EmptyResult},
         {"search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2", ResultLayout::Unknown}, // renamed classes
     };
+    // Pages no search requests: today's sellers' lists (an embedded document, read by their own
+    // reader) and the category builder's listings (requested without a query, as index.html).
+    auto otherReader = [](const std::string& name, const std::string& page) {
+        return name == "index.html" || page.find("__NEXT_DATA__") != std::string::npos;
+    };
     const std::filesystem::path root = std::filesystem::path(LOTSCOPE_SITE_ROOT) / "auctions.yahoo.co.jp";
     int linePages = 0;
     size_t today = 0;
@@ -124,6 +129,8 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
             if (expected == todayPages.end())
                 expected = todayPages.find(folderName);
             SCOPED_TRACE(entry.path().string());
+            if (otherReader(name, page))
+                continue;
             if (expected != todayPages.end()) {
                 EXPECT_EQ(engine::DetectResultLayout(page), expected->second);
                 ++today;
