@@ -1,6 +1,7 @@
 // lotscope-cli: the command-line front end on the retrieval engine, for scripts and scheduled jobs.
 // It reads the category store beside the executable as the window does, checks a job with the
 // window's own checks and runs it on the calling thread.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -48,14 +49,15 @@ constexpr const char* kUsage =
     "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
     "\n"
     "Search options:\n"
-    "  --output FILE        the CSV file to write (an older file is replaced)\n"
+    "  --output FILE        the CSV file to write: a regular file or a new one; an older file is\n"
+    "                       replaced when the run has written rows, and kept when it fails\n"
     "  --keyword TEXT       search words\n"
     "  --category ID        the top category's ID (see --list-categories)\n"
     "  --sub LIST           tree positions of the category's sub-categories, e.g. 0,5,7,\n"
-    "                       (the first five are searched; ignored in seller mode)\n"
+    "                       (each searched once, the first five; ignored in seller mode)\n"
     "  --buy N              0 any, 1 auction, 2 flea market\n"
     "  --price-kind N       0 no price filter, 1 current price, 2 buy-it-now price\n"
-    "  --min N, --max N     price bounds (digits)\n"
+    "  --min N, --max N     price bounds (digits; need --price-kind 1 or 2)\n"
     "  --status N           0 any, 1 new, 2 used\n"
     "  --seller-kind N      0 any, 1 store, 2 individual\n"
     "  --order N            sort order 0..9 (0 recommended, 1 newest, 2 lowest price, ...)\n"
@@ -78,7 +80,9 @@ constexpr const char* kUsage =
 struct Options
 {
     engine::SearchJob job;
+    engine::TypedSearchText typed; // --keyword and --seller as given (UTF-8)
     bool haveOutput = false;
+    bool haveBounds = false;
     bool listCategories = false;
     std::optional<int> listCategoryId;
     bool buildCategories = false;
@@ -121,22 +125,31 @@ std::string DigitsOnly(const std::string& option, const std::string& text)
     return text;
 }
 
-// Tree positions as the window writes them: decimal numbers each followed by ",".
+// Tree positions as the window writes them: decimal numbers each followed by ","; a position given
+// twice is searched once, where it first stands.
 std::string NormaliseSubList(const std::string& text)
 {
     std::string list;
+    std::vector<int> seen;
     std::string number;
     for (char c : text + ",") {
         if (c >= '0' && c <= '9') {
             number += c;
         } else if (c == ',') {
-            if (!number.empty())
-                list += std::to_string(ParseRanged("--sub", number, 0, 99999999)) + ",";
+            if (!number.empty()) {
+                const int position = ParseRanged("--sub", number, 0, 99999999);
+                if (std::find(seen.begin(), seen.end(), position) == seen.end()) {
+                    seen.push_back(position);
+                    list += std::to_string(position) + ",";
+                }
+            }
             number.clear();
         } else if (c != ' ') {
             throw UsageError{"--sub expects tree positions such as 0,5,7, not \"" + text + "\""};
         }
     }
+    if (list.empty())
+        throw UsageError{"--sub expects at least one tree position, such as 0,5,7, not \"" + text + "\""};
     return list;
 }
 
@@ -158,7 +171,7 @@ Options ParseArguments(int argc, char** argv)
             job.outputPath = value();
             options.haveOutput = true;
         } else if (arg == "--keyword") {
-            job.keyword = web::Trim(web::Utf8ToCp932(value()));
+            options.typed.keyword = value();
         } else if (arg == "--category") {
             job.topCategory = ParseRanged(arg, value(), 0, 99999999);
         } else if (arg == "--sub") {
@@ -169,8 +182,10 @@ Options ParseArguments(int argc, char** argv)
             job.priceKind = ParseRanged(arg, value(), 0, 2);
         } else if (arg == "--min") {
             job.priceMin = DigitsOnly(arg, value());
+            options.haveBounds = true;
         } else if (arg == "--max") {
             job.priceMax = DigitsOnly(arg, value());
+            options.haveBounds = true;
         } else if (arg == "--status") {
             job.itemStatus = ParseRanged(arg, value(), 0, 2);
         } else if (arg == "--seller-kind") {
@@ -183,7 +198,7 @@ Options ParseArguments(int argc, char** argv)
             job.withDetail = true;
         } else if (arg == "--seller") {
             job.sellerMode = true;
-            job.sellerId = web::Trim(web::Utf8ToCp932(value()));
+            options.typed.sellerId = value();
         } else if (arg == "--images") {
             job.saveImages = true;
             job.imageDir = value();
@@ -200,6 +215,9 @@ Options ParseArguments(int argc, char** argv)
             throw UsageError{"unknown argument \"" + arg + "\""};
         }
     }
+    // Bounds without a price kind would be dropped without a word.
+    if (options.haveBounds && job.priceKind == 0)
+        throw UsageError{"--min and --max need --price-kind 1 or 2"};
     return options;
 }
 
@@ -398,6 +416,10 @@ int BuildCategories(const std::string& exeFolder)
 int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
 {
     using engine::RunEnd;
+    // A run that failed after writing rows leaves the older file alone and its rows beside it.
+    if (!result.rowsPath.empty())
+        std::fprintf(stderr, "lotscope-cli: %s was left as it was; the rows of this run are in %s\n",
+                     outputPath.c_str(), result.rowsPath.c_str());
     switch (result.end) {
     case RunEnd::Done:
         return kExitCompleted;
@@ -442,7 +464,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         return Fail(kExitUsage, "there is no top category with the ID " + std::to_string(job.topCategory));
     job.topCategoryName = names.empty() ? std::string() : names[static_cast<size_t>(job.topCategory)];
 
-    engine::JobCheckResult check = engine::CheckSearchJob(job, [](const std::string& folder) {
+    engine::JobCheckResult check = engine::CheckSearchJob(job, options.typed, [](const std::string& folder) {
         std::error_code ec;
         return fs::is_directory(folder, ec);
     });
@@ -471,10 +493,8 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     if (job.topCategory > 0 && !store.TopCategoryCode(job.topCategory, topCategoryCode, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
 
-    std::error_code ec;
-    if (fs::exists(job.outputPath, ec) && !fs::remove(job.outputPath, ec))
-        return Fail(kExitOutputFailed, "cannot replace " + job.outputPath + ": " + ec.message());
-
+    // The output path is checked by the run before anything is downloaded; an older file is never
+    // removed beforehand, so a run that fails leaves it as it was.
     engine::RunControl control;
     InstallStopHandlers(control.stopRequested);
     engine::EngineSettings settings;
