@@ -759,15 +759,12 @@ void TFrmMain::btnActionClick()
         outputPath += QStringLiteral(".csv");
 
     // An older file is not deleted: the run writes beside it and replaces it only when it has rows
-    // to show. Here only what can never work is refused, before anything is downloaded: a folder,
-    // device, pipe or socket, a missing folder, or an older file that cannot be replaced.
+    // to show, so here it is only checked that it could be replaced. A path that cannot be the
+    // output at all (a folder, device, pipe or socket, a missing folder) is refused by the run
+    // before anything is downloaded, as an output error.
     const engine::OutputPathCheck target = engine::CheckOutputPath(FileSystemPath(outputPath));
     if (target.problem == engine::OutputPathProblem::CannotReplace && QFileInfo::exists(outputPath)) {
         ShowError(QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"));
-        return;
-    }
-    if (target.problem != engine::OutputPathProblem::None) {
-        ShowError(QStringLiteral("保存先のファイルを作成できませんでした。"));
         return;
     }
 

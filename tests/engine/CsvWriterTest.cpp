@@ -94,7 +94,8 @@ TEST(CsvWriterTest, RepeatedItemIsSuppressed)
     };
     const Case cases[] = {
         {{"a", "a", "b", "a"}, {"a", "b", "a"}},
-        {{"", "a", ""}, {"a", ""}}, // an empty ID first repeats the empty lastItemId
+        // An item without an ID never gives a row, and is not the previous item for the next.
+        {{"", "a", "", "a", "b"}, {"a", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.ids));
@@ -103,8 +104,9 @@ TEST(CsvWriterTest, RepeatedItemIsSuppressed)
         for (const std::string& id : c.ids) {
             run.record.Clear();
             run.record[engine::AuctionId] = id;
+            const std::string before = run.lastItemId;
             engine::WriteItemRow(run, true);
-            EXPECT_EQ(run.lastItemId, id);
+            EXPECT_EQ(run.lastItemId, id.empty() ? before : id);
         }
         std::string expected;
         for (const std::string& id : c.written)
