@@ -345,6 +345,11 @@ class TestFrmMainForm : public QObject
                                             << "商品画像の保存先が指定されていません。";
         QTest::newRow("image folder missing") << false << "" << 0 << "pc" << 0 << false << "/no/such/folder"
                                               << "指定された商品画像保存フォルダが見つかりません。";
+        // Text the search could only carry as "?" is refused, never searched for.
+        QTest::newRow("keyword beyond code page 932") << false << "" << 0 << "カメラ😀" << 0 << false << "-"
+                                                      << "キーワードに使用できない文字が含まれています。";
+        QTest::newRow("seller ID beyond code page 932") << true << "shop😀" << 0 << "" << 0 << false << "-"
+                                                        << "出品者IDに使用できない文字が含まれています。";
     }
 
     void startRefusals()
