@@ -2,8 +2,8 @@
 // It reads the category store beside the executable as the window does, checks a job with the
 // window's own checks and runs it on the calling thread.
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -135,7 +135,8 @@ std::string Usage()
            "Options that take a word also take its number (shown in brackets).\n"
            "\n"
            "Search options:\n"
-           "  --output FILE        the CSV file to write (an older file is replaced)\n"
+           "  --output FILE        the CSV file to write: a regular file or a new one; an older file is\n"
+           "                       replaced when the run has written rows, and kept when it fails\n"
            "  --keyword TEXT       search words\n"
            "  --category ID        the top category's ID (see --list-categories)\n"
            "  --sub LIST           sub-categories of the category, comma-separated: tree positions\n"
@@ -145,7 +146,7 @@ std::string Usage()
            "  --buy WORD           any [0], auction [1], flea [2] (flea market)\n"
            "  --price-kind WORD    any [0] (no price filter), current [1] (current price),\n"
            "                       buy-now [2] (buy-it-now price)\n"
-           "  --min N, --max N     price bounds (digits)\n"
+           "  --min N, --max N     price bounds (digits; need --price-kind current or buy-now)\n"
            "  --status WORD        any [0], new [1], used [2]\n"
            "  --seller-kind WORD   any [0], store [1], individual [2]\n"
            "  --order WORD         sort order: recommended [0], newest [1], current-low [2],\n"
@@ -184,7 +185,10 @@ std::string Usage()
 struct Options
 {
     engine::SearchJob job;
-    std::string subRequest; // --sub as given: positions, IDs or names
+    engine::TypedSearchText typed; // --keyword and --seller as given (UTF-8)
+    std::string subRequest;        // --sub as given: positions, IDs or names
+    bool haveSub = false;
+    bool haveBounds = false;
     engine::CsvEncoding csvEncoding = engine::CsvEncoding::Cp932;
     bool haveOutput = false;
     bool listCategories = false;
@@ -268,19 +272,22 @@ Options ParseArguments(int argc, char** argv)
             job.outputPath = value();
             options.haveOutput = true;
         } else if (arg == "--keyword") {
-            job.keyword = web::Trim(web::Utf8ToCp932(value()));
+            options.typed.keyword = value();
         } else if (arg == "--category") {
             job.topCategory = ParseRanged(arg, value(), 0, 99999999);
         } else if (arg == "--sub") {
             options.subRequest = value();
+            options.haveSub = true;
         } else if (arg == "--buy") {
             job.buyKind = ParseChoice(arg, value(), BuyWords(), true, 0, 2);
         } else if (arg == "--price-kind") {
             job.priceKind = ParseChoice(arg, value(), PriceKindWords(), true, 0, 2);
         } else if (arg == "--min") {
             job.priceMin = DigitsOnly(arg, value());
+            options.haveBounds = true;
         } else if (arg == "--max") {
             job.priceMax = DigitsOnly(arg, value());
+            options.haveBounds = true;
         } else if (arg == "--status") {
             job.itemStatus = ParseChoice(arg, value(), StatusWords(), true, 0, 2);
         } else if (arg == "--seller-kind") {
@@ -296,7 +303,7 @@ Options ParseArguments(int argc, char** argv)
             job.withDetail = true;
         } else if (arg == "--seller") {
             job.sellerMode = true;
-            job.sellerId = web::Trim(web::Utf8ToCp932(value()));
+            options.typed.sellerId = value();
         } else if (arg == "--images") {
             job.saveImages = true;
             job.imageDir = value();
@@ -311,6 +318,9 @@ Options ParseArguments(int argc, char** argv)
             throw UsageError{"unknown argument \"" + arg + "\""};
         }
     }
+    // Bounds without a price kind would be dropped without a word.
+    if (options.haveBounds && job.priceKind == 0)
+        throw UsageError{"--min and --max need --price-kind 1 or 2 (current or buy-now)"};
     return options;
 }
 
@@ -675,6 +685,10 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
 int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
 {
     using engine::RunEnd;
+    // A run that failed after writing rows leaves the older file alone and its rows beside it.
+    if (!result.rowsPath.empty())
+        std::fprintf(stderr, "lotscope-cli: %s was left as it was; the rows of this run are in %s\n",
+                     outputPath.c_str(), result.rowsPath.c_str());
     switch (result.end) {
     case RunEnd::Done:
         return kExitCompleted;
@@ -774,7 +788,10 @@ bool ResolveSubCategories(const std::string& request, const std::vector<category
                 return false;
             }
         }
-        positions += std::to_string(found.front()) + ",";
+        // A sub-category given twice (by position, ID or name) is searched once, where it first stands.
+        const std::string position = std::to_string(found.front()) + ",";
+        if (("," + positions).find("," + position) == std::string::npos)
+            positions += position;
     }
     return true;
 }
@@ -790,7 +807,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         return Fail(kExitUsage, "there is no top category with the ID " + std::to_string(job.topCategory));
     job.topCategoryName = names.empty() ? std::string() : names[static_cast<size_t>(job.topCategory)];
 
-    engine::JobCheckResult check = engine::CheckSearchJob(job, [](const std::string& folder) {
+    engine::JobCheckResult check = engine::CheckSearchJob(job, options.typed, [](const std::string& folder) {
         std::error_code ec;
         return fs::is_directory(folder, ec);
     });
@@ -799,6 +816,10 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
 
     std::vector<category::TreeNode> tree;
     job.subCategories.clear();
+    // An empty list would search the whole category instead of the ones meant.
+    if (options.haveSub && SubRequestPieces(options.subRequest).empty())
+        return Fail(kExitUsage, "--sub expects at least one tree position, ID or name, not \"" +
+                                    options.subRequest + "\"");
     if (!job.sellerMode && !SubRequestPieces(options.subRequest).empty()) {
         if (job.topCategory <= 0)
             return Fail(kExitUsage, "--sub needs --category");
@@ -813,10 +834,8 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     if (job.topCategory > 0 && !store.TopCategoryCode(job.topCategory, topCategoryCode, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
 
-    std::error_code ec;
-    if (fs::exists(job.outputPath, ec) && !fs::remove(job.outputPath, ec))
-        return Fail(kExitOutputFailed, "cannot replace " + job.outputPath + ": " + ec.message());
-
+    // The output path is checked by the run before anything is downloaded; an older file is never
+    // removed beforehand, so a run that fails leaves it as it was.
     engine::RunControl control;
     InstallStopHandlers(control.stopRequested);
     engine::EngineSettings settings;

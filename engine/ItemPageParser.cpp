@@ -363,7 +363,7 @@ void ParseItemPage(RunState& run, const std::string& url)
 void SaveNumberedImages(RunState& run)
 {
     const ItemRecord& record = run.record;
-    if (!run.job.saveImages || record[AuctionId].empty())
+    if (!run.job.saveImages || !IsImageNameSafe(record[AuctionId]))
         return;
     const std::string folder = web::Trim(run.job.imageDir);
     // The ID is code page 932 like every field; file names are UTF-8.

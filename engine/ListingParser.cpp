@@ -195,6 +195,8 @@ std::string LabelList(std::string_view trimmed)
 void SaveListingImage(RunState& run)
 {
     const ItemRecord& record = run.record;
+    if (!IsImageNameSafe(record[AuctionId]))
+        return; // no image; the row is still written
     // File names are UTF-8 here; the ID is record text in code page 932.
     const std::string path = web::Trim(run.job.imageDir) + web::Cp932ToUtf8(record[AuctionId]) + ".jpg";
     // A NUL byte taken from a broken page would cut the file name short.
@@ -209,6 +211,9 @@ void SaveListingImage(RunState& run)
 void WriteItemRow(RunState& run, bool fleaMarketAware)
 {
     ItemRecord& record = run.record;
+    // An item without an ID is no item: no row (no row has an empty ID), no item page, no image.
+    if (record[AuctionId].empty())
+        return;
     if (record[AuctionId] != run.lastItemId) {
         if (run.job.withDetail) {
             if (!record[PageUrl].empty()) {

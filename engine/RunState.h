@@ -15,7 +15,7 @@ namespace engine {
 struct RunState
 {
     RunState(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings)
-        : job(job), host(host), control(control), settings(settings)
+        : job(job), host(host), control(control), settings(settings), pagePath(settings.tempPagePath)
     {
     }
 
@@ -24,6 +24,9 @@ struct RunState
     RunControl& control;
     const EngineSettings& settings;
 
+    // The file every page of this run is downloaded into: Execute makes one of its own beside
+    // settings.tempPagePath, so that runs at the same time never read each other's pages.
+    std::string pagePath;
     CsvWriter outputFile;
     int itemCount = 0;
     int itemTotal = 0;
@@ -36,7 +39,11 @@ struct RunState
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
     bool rowsWritten = false;     // at least one row went into the CSV file
 
-    bool StopRequested() const { return control.stopRequested.load(std::memory_order_relaxed); }
+    // The stop flag; a CSV write that failed stops the run the same way (nothing more can be kept).
+    bool StopRequested() const
+    {
+        return control.stopRequested.load(std::memory_order_relaxed) || outputFile.Failed();
+    }
     // The "取得日時" stamp of an item started now.
     std::string FetchedAtStamp() const;
 };

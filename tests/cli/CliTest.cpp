@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -105,7 +106,7 @@ protected:
         fs::remove_all(folder_);
     }
 
-    pid_t Spawn(const std::vector<std::string>& args)
+    pid_t Spawn(const std::vector<std::string>& args, const std::string& errName = "stderr.txt")
     {
         std::vector<std::string> all{(folder_ / "lotscope-cli").string()};
         all.insert(all.end(), args.begin(), args.end());
@@ -115,7 +116,7 @@ protected:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const std::string errPath = (folder_ / "stderr.txt").string();
+        const std::string errPath = (folder_ / errName).string();
         const std::string outPath = (folder_ / "stdout.txt").string();
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -125,13 +126,13 @@ protected:
         return pid;
     }
 
-    CliResult Wait(pid_t pid)
+    CliResult Wait(pid_t pid, const std::string& errName = "stderr.txt")
     {
         int status = 0;
         waitpid(pid, &status, 0);
         CliResult result;
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.errorText = ReadFile(folder_ / "stderr.txt");
+        result.errorText = ReadFile(folder_ / errName);
         return result;
     }
 
@@ -307,6 +308,14 @@ TEST_F(CliTest, RefusalsAndBadUsageExitTwoWithTheirMessage)
         {{"--output", out, "--category", "26"}, "there is no top category with the ID 26"},
         {{"--output", out, "--category", "1", "--sub", "13,"}, "the category tree has no position 13"},
         {{"--output", out, "--frobnicate"}, "unknown argument"},
+        {{"--output", out, "--keyword", "カメラ😀"}, "キーワードに使用できない文字が含まれています。"},
+        {{"--output", out, "--keyword", "cam\xff"}, "キーワードに使用できない文字が含まれています。"},
+        {{"--output", out, "--seller", "shop😀"}, "出品者IDに使用できない文字が含まれています。"},
+        {{"--output", out, "--keyword", "a", "--min", "100"}, "--min and --max need --price-kind 1 or 2 (current or buy-now)"},
+        {{"--output", out, "--keyword", "a", "--price-kind", "0", "--max", "100"},
+         "--min and --max need --price-kind 1 or 2 (current or buy-now)"},
+        {{"--output", out, "--category", "1", "--sub", ","}, "--sub expects at least one tree position"},
+        {{"--output", out, "--category", "1", "--sub", ""}, "--sub expects at least one tree position"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -635,6 +644,74 @@ TEST_F(CliTest, BuildCategoriesKeepsTheOldStoreWhenItCannotFinish)
         EXPECT_FALSE(fs::exists(folder_ / "db" / "lt_data.db.building"));
         EXPECT_FALSE(fs::exists(folder_ / "tmp.dat"));
     }
+}
+
+// Two runs of different searches started together from one folder: each has its own page file and
+// writes only its own items.
+TEST_F(CliTest, ConcurrentRunsFromOneFolderKeepTheirOwnPages)
+{
+    const std::string keywordTarget = "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2";
+    const std::string sellerTarget = "/seller/camera_shop?sid=camera_shop&n=20&mode=2&s1=score2";
+    // Both answers are held back, so both downloads are under way at the same time.
+    site_->SetDelay("auctions.yahoo.co.jp", keywordTarget, 400);
+    site_->SetDelay("auctions.yahoo.co.jp", sellerTarget, 400);
+    const fs::path keywordCsv = folder_ / "keyword.csv";
+    const fs::path sellerCsv = folder_ / "seller.csv";
+    const pid_t first = Spawn({"--output", keywordCsv.string(), "--keyword", "カメラ"}, "err1.txt");
+    const pid_t second = Spawn({"--output", sellerCsv.string(), "--seller", "camera_shop"}, "err2.txt");
+    const CliResult keyword = Wait(first, "err1.txt");
+    const CliResult seller = Wait(second, "err2.txt");
+    ASSERT_EQ(0, keyword.exitCode) << keyword.errorText;
+    ASSERT_EQ(0, seller.exitCode) << seller.errorText;
+    EXPECT_EQ(Expected("keyword-simple.csv"), MaskTimestamps(ReadFile(keywordCsv)));
+    EXPECT_EQ(Expected("seller-simple.csv"), MaskTimestamps(ReadFile(sellerCsv)));
+    // Each run deleted its page file.
+    std::vector<std::string> db;
+    for (const auto& entry : fs::directory_iterator(folder_ / "db"))
+        db.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"lt_data.db"}, db);
+}
+
+// What cannot be the output is refused with exit 4 naming the path, before any download, and is
+// left as it was; an older file survives a run that fails.
+TEST_F(CliTest, OutputThatIsNoFileIsRefusedAndKept)
+{
+    const fs::path pipe = folder_ / "pipe.csv";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    const fs::path folder = folder_ / "folder.csv";
+    fs::create_directories(folder / "inner");
+    for (const fs::path& path : {pipe, folder}) {
+        SCOPED_TRACE(path.string());
+        CliResult result = Run({"--output", path.string(), "--keyword", "カメラ"});
+        EXPECT_EQ(4, result.exitCode);
+        EXPECT_NE(std::string::npos, result.errorText.find("保存先のファイルを作成できませんでした。 (" + path.string()))
+            << result.errorText;
+    }
+    EXPECT_TRUE(site_->Requests().empty());
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_directory(folder / "inner"));
+}
+
+TEST_F(CliTest, OlderFileSurvivesAnUnreachableSite)
+{
+    const fs::path csv = folder_ / "out.csv";
+    std::ofstream(csv) << "last week's rows\r\n";
+    site_->Stop();
+    CliResult result = Run({"--output", csv.string(), "--keyword", "カメラ"});
+    EXPECT_EQ(3, result.exitCode) << result.errorText;
+    EXPECT_EQ("last week's rows\r\n", ReadFile(csv));
+}
+
+TEST_F(CliTest, PositionGivenTwiceIsSearchedOnce)
+{
+    const fs::path csv = folder_ / "out.csv";
+    CliResult result = Run({"--output", csv.string(), "--category", "1", "--sub", "0,0,1,0,"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    const std::vector<std::string> expected{
+        kList + "2084039759/?&auccat=2084039759&s1=score2&mode=2",
+        kList + "2084292086/?&auccat=2084292086&s1=score2&mode=2",
+    };
+    EXPECT_EQ(expected, RequestedAddresses());
 }
 
 } // namespace
