@@ -30,11 +30,13 @@
 #include "category/CategoryTree.h"
 #include "desktop/TaskbarProgress.h"
 #include "engine/JobCheck.h"
+#include "engine/OutputFile.h"
 #include "web/Text.h"
 
 namespace {
 
 const char* const kDatabaseRelativePath = "db/lt_data.db";
+// Each run makes its own page file beside this name: db/tmp-<pid>-<random>.dat.
 const char* const kTempPageRelativePath = "db/tmp.dat";
 const char* const kBuilderPageRelativePath = "tmp.dat";
 
@@ -712,7 +714,12 @@ void TFrmMain::btnActionClick()
     const std::string priceMinBefore = job.priceMin;
     const std::string priceMaxBefore = job.priceMax;
     const std::string imageDirBefore = job.imageDir;
-    const engine::JobCheckResult check = engine::CheckSearchJob(job, [](const std::string& folder) {
+    // The keyword and the seller ID are checked in their typed form: what code page 932 cannot hold
+    // is refused, never searched for as "?".
+    engine::TypedSearchText typed;
+    typed.keyword = Trimmed(txtWord->text()).toStdString();
+    typed.sellerId = Trimmed(txtSeller->text()).toStdString();
+    const engine::JobCheckResult check = engine::CheckSearchJob(job, typed, [](const std::string& folder) {
         return QFileInfo(QFile::decodeName(QByteArray::fromStdString(folder))).isDir();
     });
     // The price swap stays done even when the start is refused later.
@@ -751,8 +758,12 @@ void TFrmMain::btnActionClick()
     if (!HasCsvExtension(outputPath))
         outputPath += QStringLiteral(".csv");
 
-    const QFileInfo existing(outputPath);
-    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(outputPath)) {
+    // An older file is not deleted: the run writes beside it and replaces it only when it has rows
+    // to show, so here it is only checked that it could be replaced. A path that cannot be the
+    // output at all (a folder, device, pipe or socket, a missing folder) is refused by the run
+    // before anything is downloaded, as an output error.
+    const engine::OutputPathCheck target = engine::CheckOutputPath(FileSystemPath(outputPath));
+    if (target.problem == engine::OutputPathProblem::CannotReplace && QFileInfo::exists(outputPath)) {
         ShowError(QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"));
         return;
     }

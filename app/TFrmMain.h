@@ -35,7 +35,8 @@ class TFrmMain : public QWidget
 {
     Q_OBJECT
   public:
-    // baseFolder holds db/ (lt_data.db, lt.ini, tmp.dat) and the builder's tmp.dat; it ends in "/".
+    // baseFolder holds db/ (lt_data.db, lt.ini, each run's page file tmp-<pid>-<random>.dat) and the
+    // builder's tmp.dat; it ends in "/".
     // Empty means the executable's folder.
     explicit TFrmMain(Dialogs& dialogs, const QString& baseFolder = QString(), QWidget* parent = nullptr);
     ~TFrmMain() override;

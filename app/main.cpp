@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
 #include "app/Dialogs.h"
+#include "app/QtJapanese.h"
 #include "app/TFrmMain.h"
+#include "desktop/DataFolder.h"
 #include "web/Fetch.h"
 
 namespace {
@@ -68,14 +71,27 @@ int main(int argc, char* argv[])
     {
         LotscopeApplication application(argc, argv);
         QApplication::setApplicationDisplayName(QStringLiteral("Lotscope"));
+        // Without the translations the program still runs, with Qt's English texts.
+        InstallQtJapanese(application);
         try {
             QtDialogs dialogs;
-            TFrmMain window(dialogs);
-            QObject::connect(
-                &window, &TFrmMain::quitRequested, &application, [] { QCoreApplication::exit(0); },
-                Qt::QueuedConnection);
-            window.show();
-            QApplication::exec();
+            // db/ beside the program, or in the user's data folder when the program is installed.
+            const desktop::BaseFolder base = desktop::PrepareBaseFolder(
+                QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/')).toStdString(),
+                desktop::InstalledStoreRelative(), desktop::CurrentFolderEnvironment());
+            if (!base.ok) {
+                dialogs.Information(nullptr, QStringLiteral("設定エラー"),
+                                    QStringLiteral("データフォルダを準備できませんでした。\n") +
+                                        QString::fromLocal8Bit(base.error.c_str()));
+                exitCode = 1;
+            } else {
+                TFrmMain window(dialogs, QFile::decodeName(base.path.c_str()));
+                QObject::connect(
+                    &window, &TFrmMain::quitRequested, &application, [] { QCoreApplication::exit(0); },
+                    Qt::QueuedConnection);
+                window.show();
+                QApplication::exec();
+            }
         } catch (const std::exception& error) {
             QtDialogs::ShowException(QString::fromLocal8Bit(error.what()));
         } catch (...) {

@@ -54,6 +54,11 @@ INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (1, 12, '�
 INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (1, 13, 'その他', '23564'); -- source: Salman053/auction/scratch/yahoo_category_23336.html@c12a5ec1555bd741de8c4abaf4c6c340d1af4c56
 INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (2, 1, '携帯電話、スマートフォン', '23960'); -- source: ak2ie/YahooAuctionKtaiCheck@1d65ce817ae104d9fe67f80a575c88a7985ef920, a saved 2016 API answer in its tests (file path in second-level-sourced.tsv)
 INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (6, 1, 'ゲーム', '27727'); -- source: gingerbeardman/gingerbeardman.github.io/_posts/2022-01-30-using-rss-to-create-saved-searches-for-any-website.md@f4dba27f2d2572efcf2c79c8d4528cea8c419d45 ; ThibautBremand/yahoo-auctions-watchdog/scraper/scraper_test.go@0bba0703860dfc74273caae392acdb8ec76605ef
+INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (6, 2, 'フィギュア', '25888'); -- source: rinodehi1978/resell-trap/samples/yahoo_search.html@91ca281c658e24a3eaf6cd8f32af8cc995e01951
+INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (6, 3, 'ぬいぐるみ', '40494'); -- source: rinodehi1978/resell-trap/samples/yahoo_search.html@91ca281c658e24a3eaf6cd8f32af8cc995e01951
+INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (6, 4, 'その他', '26082'); -- source: rinodehi1978/resell-trap/samples/yahoo_search.html@91ca281c658e24a3eaf6cd8f32af8cc995e01951 ; ThibautBremand/yahoo-auctions-watchdog/scraper/scraper_test.go@0bba0703860dfc74273caae392acdb8ec76605ef
 INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (12, 1, 'ブランド腕時計', '23260'); -- source: Salman053/auction/scratch/test_detail.html@85609f21df08df4de95afc59f15b170fcd9cde9c
+INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (12, 2, 'メンズ腕時計', '23264'); -- source: Salman053/auction/storage/debug_yahoo_Rolex.html@dd97b97671827dab8bfa6ef5a53111b744b68adb
+INSERT INTO T02_Category2 (CT1_ID, CT2_ID, CT2_Name, CT2_Code) VALUES (12, 3, '時計用ベルト、バンド', '2084024555'); -- source: Salman053/auction/storage/debug_yahoo_Rolex.html@dd97b97671827dab8bfa6ef5a53111b744b68adb
 
 COMMIT;

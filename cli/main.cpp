@@ -1,6 +1,9 @@
 // lotscope-cli: the command-line front end on the retrieval engine, for scripts and scheduled jobs.
 // It reads the category store beside the executable as the window does, checks a job with the
 // window's own checks and runs it on the calling thread.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -16,6 +20,9 @@
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
+#include "desktop/DataFolder.h"
+#include "engine/CsvWriter.h"
+#include "category/TodayCategoryBuilder.h"
 #include "engine/JobCheck.h"
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
@@ -40,54 +47,154 @@ enum ExitCode
     kExitCancelled = 130,
 };
 
-constexpr const char* kUsage =
-    "Usage: lotscope-cli --output FILE [search options]\n"
-    "       lotscope-cli --list-categories [ID]\n"
-    "       lotscope-cli --build-categories\n"
-    "\n"
-    "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
-    "\n"
-    "Search options:\n"
-    "  --output FILE        the CSV file to write (an older file is replaced)\n"
-    "  --keyword TEXT       search words\n"
-    "  --category ID        the top category's ID (see --list-categories)\n"
-    "  --sub LIST           tree positions of the category's sub-categories, e.g. 0,5,7,\n"
-    "                       (the first five are searched; ignored in seller mode)\n"
-    "  --buy N              0 any, 1 auction, 2 flea market\n"
-    "  --price-kind N       0 no price filter, 1 current price, 2 buy-it-now price\n"
-    "  --min N, --max N     price bounds (digits)\n"
-    "  --status N           0 any, 1 new, 2 used\n"
-    "  --seller-kind N      0 any, 1 store, 2 individual\n"
-    "  --order N            sort order 0..9 (0 recommended, 1 newest, 2 lowest price, ...)\n"
-    "  --condition N        extra filter 1..6, repeatable (1 new, 2 free shipping,\n"
-    "                       3 anonymous delivery, 4 convenience-store pickup,\n"
-    "                       5 without auction listings, 6 without flea-market listings)\n"
-    "  --detail             open every item's page for the 41-column detailed rows\n"
-    "  --seller ID          seller mode: the listings of one seller\n"
-    "  --images DIR         save the item images into DIR\n"
-    "\n"
-    "Other:\n"
-    "  --list-categories [ID]  list the top categories, or the tree of one with each node's position\n"
-    "  --build-categories      rebuild the category store from the site\n"
-    "  --help                  show this text\n"
-    "\n"
-    "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
-    "3 the site could not be reached or answered with an error, 4 the output file could not be written,\n"
-    "5 a downloaded page was in a layout Lotscope does not recognise, 6 internal error, 130 cancelled.\n";
-
-struct Options
-{
-    engine::SearchJob job;
-    bool haveOutput = false;
-    bool listCategories = false;
-    std::optional<int> listCategoryId;
-    bool buildCategories = false;
-    bool help = false;
-};
+// The data folder could not be prepared: a local file problem, as for the output file.
+constexpr int kExitDataFolder = kExitOutputFailed;
 
 struct UsageError
 {
     std::string message;
+};
+
+// The words an option takes besides its numbers, each with the number it stands for.
+struct Word
+{
+    std::string_view word;
+    int value;
+};
+
+std::span<const Word> BuyWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"auction", 1}, {"flea", 2}};
+    return words;
+}
+
+std::span<const Word> PriceKindWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"current", 1}, {"buy-now", 2}};
+    return words;
+}
+
+std::span<const Word> StatusWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"new", 1}, {"used", 2}};
+    return words;
+}
+
+std::span<const Word> SellerKindWords()
+{
+    static constexpr Word words[] = {{"any", 0}, {"store", 1}, {"individual", 2}};
+    return words;
+}
+
+// The window's sort orders in their list order: おすすめ順, 新着順, 現在価格の安い順, 現在価格の高い順,
+// 入札の多い順, 入札の少ない順, 残り時間の短い順, 残り時間の長い順, 即決価格の安い順, 即決価格の高い順.
+std::span<const Word> OrderWords()
+{
+    static constexpr Word words[] = {{"recommended", 0}, {"newest", 1},      {"current-low", 2},  {"current-high", 3},
+                                     {"most-bids", 4},   {"fewest-bids", 5}, {"ending-soon", 6},  {"ending-late", 7},
+                                     {"buy-now-low", 8}, {"buy-now-high", 9}};
+    return words;
+}
+
+// The six extra filters: 新着, 送料無料, 匿名配送, コンビニ受け取り, ヤフオク出品を除く, PayPayフリマを除く.
+std::span<const Word> ConditionWords()
+{
+    static constexpr Word words[] = {{"new", 1},
+                                     {"free-shipping", 2},
+                                     {"anonymous", 3},
+                                     {"convenience-store", 4},
+                                     {"no-auction", 5},
+                                     {"no-flea", 6}};
+    return words;
+}
+
+std::span<const Word> EncodingWords()
+{
+    static constexpr Word words[] = {{"cp932", 0}, {"utf-8", 1}};
+    return words;
+}
+
+std::string JoinWords(std::span<const Word> words, std::string_view separator)
+{
+    std::string joined;
+    for (const Word& word : words) {
+        if (!joined.empty())
+            joined += separator;
+        joined += word.word;
+    }
+    return joined;
+}
+
+std::string Usage()
+{
+    return "Usage: lotscope-cli --output FILE [search options]\n"
+           "       lotscope-cli --list-categories [ID]\n"
+           "       lotscope-cli --build-categories [--layout today|2020] [--category ID]\n"
+           "\n"
+           "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
+           "Options that take a word also take its number (shown in brackets).\n"
+           "\n"
+           "Search options:\n"
+           "  --output FILE        the CSV file to write: a regular file or a new one; an older file is\n"
+           "                       replaced when the run has written rows, and kept when it fails\n"
+           "  --keyword TEXT       search words\n"
+           "  --category ID        the top category's ID (see --list-categories)\n"
+           "  --sub LIST           sub-categories of the category, comma-separated: tree positions\n"
+           "                       (0,5,7,), sub-category IDs (2084039759) or names (パソコン);\n"
+           "                       see --list-categories ID. The first five are searched; ignored\n"
+           "                       in seller mode\n"
+           "  --buy WORD           any [0], auction [1], flea [2] (flea market)\n"
+           "  --price-kind WORD    any [0] (no price filter), current [1] (current price),\n"
+           "                       buy-now [2] (buy-it-now price)\n"
+           "  --min N, --max N     price bounds (digits; need --price-kind current or buy-now)\n"
+           "  --status WORD        any [0], new [1], used [2]\n"
+           "  --seller-kind WORD   any [0], store [1], individual [2]\n"
+           "  --order WORD         sort order: recommended [0], newest [1], current-low [2],\n"
+           "                       current-high [3], most-bids [4], fewest-bids [5],\n"
+           "                       ending-soon [6], ending-late [7], buy-now-low [8],\n"
+           "                       buy-now-high [9] (current/buy-now: by current or buy-it-now price)\n"
+           "  --condition WORD     extra filter, repeatable: new [1] (new listings),\n"
+           "                       free-shipping [2], anonymous [3] (anonymous delivery),\n"
+           "                       convenience-store [4] (convenience-store pickup),\n"
+           "                       no-auction [5] (without auction listings),\n"
+           "                       no-flea [6] (without flea-market listings)\n"
+           "  --detail             open every item's page for the 41-column detailed rows\n"
+           "  --seller ID          seller mode: the listings of one seller\n"
+           "  --images DIR         save the item images into DIR\n"
+           "  --encoding WORD      the CSV file's bytes: cp932 (the default) or utf-8 (no byte-order mark)\n"
+           "\n"
+           "Other:\n"
+           "  --list-categories [ID]  list the top categories, or the tree of one with each node's\n"
+           "                          position and sub-category ID\n"
+           "  --build-categories      rebuild the category store from the site: from the top page and the\n"
+           "                          category lists of 2020, or from today's category listings when the\n"
+           "                          top page lists no category the 2020 way\n"
+           "    --layout today|2020   read today's category listings, or only the pages of 2020\n"
+           "    --category ID         rebuild the sub-categories of this top category only (today's listings)\n"
+           "  --version               show the version\n"
+           "  --help                  show this text\n"
+           "\n"
+           "Exit status: 0 items collected, 1 nothing found, 2 bad usage or a refused search,\n"
+           "3 the site could not be reached or answered with an error, 4 the output file or the data\n"
+           "folder could not be written, 5 a downloaded page was in a layout Lotscope does not recognise,\n"
+           "6 internal error, 130 cancelled.\n"
+           "With --build-categories, 5 means some category pages had no category list to read: their\n"
+           "categories kept their rows, the others were rebuilt.\n";
+}
+
+struct Options
+{
+    engine::SearchJob job;
+    engine::TypedSearchText typed; // --keyword and --seller as given (UTF-8)
+    std::string subRequest;        // --sub as given: positions, IDs or names
+    bool haveSub = false;
+    bool haveBounds = false;
+    engine::CsvEncoding csvEncoding = engine::CsvEncoding::Cp932;
+    bool haveOutput = false;
+    bool listCategories = false;
+    std::optional<int> listCategoryId;
+    bool help = false;
+    bool version = false;
 };
 
 bool ParseInt(std::string_view text, int& value)
@@ -113,31 +220,36 @@ int ParseRanged(const std::string& option, const std::string& text, int low, int
     return value;
 }
 
+bool SameWord(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A word of the table (ASCII case ignored) or, when withNumbers, a number from low to high.
+int ParseChoice(const std::string& option, const std::string& text, std::span<const Word> words, bool withNumbers,
+                int low = 0, int high = 0)
+{
+    for (const Word& word : words) {
+        if (SameWord(text, word.word))
+            return word.value;
+    }
+    int value = 0;
+    if (withNumbers && ParseInt(text, value) && value >= low && value <= high)
+        return value;
+    std::string accepted = "one of the words " + JoinWords(words, ", ");
+    if (withNumbers)
+        accepted = "a number from " + std::to_string(low) + " to " + std::to_string(high) + " or " + accepted;
+    throw UsageError{option + " expects " + accepted + ", not \"" + text + "\""};
+}
+
 std::string DigitsOnly(const std::string& option, const std::string& text)
 {
     int value = 0;
     if (text.size() > 8 || !ParseInt(text, value))
         throw UsageError{option + " expects up to 8 digits, not \"" + text + "\""};
     return text;
-}
-
-// Tree positions as the window writes them: decimal numbers each followed by ",".
-std::string NormaliseSubList(const std::string& text)
-{
-    std::string list;
-    std::string number;
-    for (char c : text + ",") {
-        if (c >= '0' && c <= '9') {
-            number += c;
-        } else if (c == ',') {
-            if (!number.empty())
-                list += std::to_string(ParseRanged("--sub", number, 0, 99999999)) + ",";
-            number.clear();
-        } else if (c != ' ') {
-            throw UsageError{"--sub expects tree positions such as 0,5,7, not \"" + text + "\""};
-        }
-    }
-    return list;
 }
 
 Options ParseArguments(int argc, char** argv)
@@ -154,36 +266,44 @@ Options ParseArguments(int argc, char** argv)
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--output") {
             job.outputPath = value();
             options.haveOutput = true;
         } else if (arg == "--keyword") {
-            job.keyword = web::Trim(web::Utf8ToCp932(value()));
+            options.typed.keyword = value();
         } else if (arg == "--category") {
             job.topCategory = ParseRanged(arg, value(), 0, 99999999);
         } else if (arg == "--sub") {
-            job.subCategories = NormaliseSubList(value());
+            options.subRequest = value();
+            options.haveSub = true;
         } else if (arg == "--buy") {
-            job.buyKind = ParseRanged(arg, value(), 0, 2);
+            job.buyKind = ParseChoice(arg, value(), BuyWords(), true, 0, 2);
         } else if (arg == "--price-kind") {
-            job.priceKind = ParseRanged(arg, value(), 0, 2);
+            job.priceKind = ParseChoice(arg, value(), PriceKindWords(), true, 0, 2);
         } else if (arg == "--min") {
             job.priceMin = DigitsOnly(arg, value());
+            options.haveBounds = true;
         } else if (arg == "--max") {
             job.priceMax = DigitsOnly(arg, value());
+            options.haveBounds = true;
         } else if (arg == "--status") {
-            job.itemStatus = ParseRanged(arg, value(), 0, 2);
+            job.itemStatus = ParseChoice(arg, value(), StatusWords(), true, 0, 2);
         } else if (arg == "--seller-kind") {
-            job.sellerKind = ParseRanged(arg, value(), 0, 2);
+            job.sellerKind = ParseChoice(arg, value(), SellerKindWords(), true, 0, 2);
         } else if (arg == "--order") {
-            job.sortOrder = ParseRanged(arg, value(), 0, 9);
+            job.sortOrder = ParseChoice(arg, value(), OrderWords(), true, 0, 9);
         } else if (arg == "--condition") {
-            job.conditions[static_cast<size_t>(ParseRanged(arg, value(), 1, 6))] = true;
+            job.conditions[static_cast<size_t>(ParseChoice(arg, value(), ConditionWords(), true, 1, 6))] = true;
+        } else if (arg == "--encoding") {
+            options.csvEncoding = ParseChoice(arg, value(), EncodingWords(), false) == 1 ? engine::CsvEncoding::Utf8
+                                                                                          : engine::CsvEncoding::Cp932;
         } else if (arg == "--detail") {
             job.withDetail = true;
         } else if (arg == "--seller") {
             job.sellerMode = true;
-            job.sellerId = web::Trim(web::Utf8ToCp932(value()));
+            options.typed.sellerId = value();
         } else if (arg == "--images") {
             job.saveImages = true;
             job.imageDir = value();
@@ -194,12 +314,13 @@ Options ParseArguments(int argc, char** argv)
                 options.listCategoryId = id;
                 ++i;
             }
-        } else if (arg == "--build-categories") {
-            options.buildCategories = true;
         } else {
             throw UsageError{"unknown argument \"" + arg + "\""};
         }
     }
+    // Bounds without a price kind would be dropped without a word.
+    if (options.haveBounds && job.priceKind == 0)
+        throw UsageError{"--min and --max need --price-kind 1 or 2 (current or buy-now)"};
     return options;
 }
 
@@ -350,54 +471,224 @@ int ListCategories(category::CategoryStore& store, std::optional<int> topCategor
     return kExitCompleted;
 }
 
-int BuildCategories(const std::string& exeFolder)
+// The category rebuild's own arguments: --build-categories [--layout today|2020] [--category ID].
+struct BuildRequest
 {
-    const std::string dbPath = exeFolder + "db/lt_data.db";
+    enum class Layout
+    {
+        Either, // the 2020 pages, or today's listings when the top page lists nothing the 2020 way
+        Today,
+        Y2020,
+    };
+    Layout layout = Layout::Either;
+    std::optional<int> topCategory;
+};
+
+bool IsBuildCategoriesCommand(int argc, char** argv)
+{
+    return std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--build-categories") == 0; });
+}
+
+BuildRequest ParseBuildArguments(int argc, char** argv)
+{
+    BuildRequest request;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--build-categories") {
+        } else if (arg == "--layout") {
+            const std::string& layout = value();
+            if (layout == "today")
+                request.layout = BuildRequest::Layout::Today;
+            else if (layout == "2020")
+                request.layout = BuildRequest::Layout::Y2020;
+            else
+                throw UsageError{"--layout expects today or 2020, not \"" + layout + "\""};
+        } else if (arg == "--category") {
+            request.topCategory = ParseRanged(arg, value(), 1, 99999999);
+        } else {
+            throw UsageError{"\"" + arg + "\" is not an option of --build-categories"};
+        }
+    }
+    if (request.topCategory && request.layout == BuildRequest::Layout::Y2020)
+        throw UsageError{"--category needs today's listings: the pages of 2020 rebuild every category at once"};
+    return request;
+}
+
+// Progress of the rebuild from today's listings on stderr: a bar of pages done of pages planned on a
+// terminal, one line per top category otherwise; the pages it could not read always on a line of
+// their own.
+class TodayBuildOutput
+{
+  public:
+    TodayBuildOutput() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+    category::TodayBuildCallbacks Callbacks()
+    {
+        category::TodayBuildCallbacks callbacks;
+        callbacks.progress = [this](int done, int planned, const std::string& categoryName) {
+            if (!terminal_)
+                return;
+            const int width = 20;
+            const int filled = planned > 0 ? done * width / planned : 0;
+            std::fprintf(stderr, "\r\033[K[%s%s] %d/%d pages  %s", std::string(static_cast<size_t>(filled), '#').c_str(),
+                         std::string(static_cast<size_t>(width - filled), '.').c_str(), done, planned,
+                         categoryName.c_str());
+            std::fflush(stderr);
+            barShown_ = true;
+        };
+        callbacks.pageUnread = [this](const std::string& address, const std::string& categoryName) {
+            Line("lotscope-cli: no category side bar to read on " + address + " (" + categoryName +
+                 "); it keeps the rows it had");
+        };
+        callbacks.topCategoryStored = [this](const std::string& name, int second, int third) {
+            Line(name + ": " + std::to_string(second) + " second-level and " + std::to_string(third) +
+                 " third-level categories");
+        };
+        return callbacks;
+    }
+
+    void End()
+    {
+        if (barShown_)
+            std::fprintf(stderr, "\n");
+        barShown_ = false;
+    }
+
+  private:
+    void Line(const std::string& text)
+    {
+        std::fprintf(stderr, "%s%s\n", barShown_ ? "\r\033[K" : "", text.c_str());
+        std::fflush(stderr);
+        barShown_ = false;
+    }
+
+    bool terminal_;
+    bool barShown_ = false;
+};
+
+// The top page and category lists of 2020 (the window's hidden builder buttons). Sets nothingRead
+// when the top page lists no category, or the lists no sub-category, the 2020 way.
+category::BuildResult Build2020Categories(category::CategoryStore& store, const category::BuilderSettings& settings,
+                                          bool& nothingRead)
+{
+    category::BuilderCallbacks callbacks;
+    callbacks.showStatus = [](const std::string& status) {
+        if (!status.empty())
+            std::fprintf(stderr, "%s\n", status.c_str());
+    };
+    callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
+    callbacks.processEvents = [] {};
+    category::BuildResult result = category::BuildTopCategories(store, settings, callbacks);
+    // The first command always stores the row of ID 0.
+    nothingRead = result.ok && result.rowsStored <= 1;
+    if (result.ok && !nothingRead) {
+        result = category::BuildSubCategories(store, settings, callbacks);
+        nothingRead = result.ok && result.rowsStored == 0;
+    }
+    return result;
+}
+
+int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
+{
+    const std::string dbPath = baseFolder + "db/lt_data.db";
     if (!web::FileExists(dbPath))
         return Fail(kExitUsage, "DBファイルの設定が正しくありません。 (" + dbPath + " is missing)");
     // The commands empty their tables before they fill them; they work on a copy, which replaces
-    // the store only when both have succeeded, so a broken network never leaves a half-empty store.
+    // the store only when they have succeeded, so a broken network never leaves a half-empty store.
     const std::string workPath = dbPath + ".building";
     std::error_code ec;
-    fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
-    if (ec)
+    auto copyStore = [&] {
+        fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
+        return !ec;
+    };
+    auto keepOldStore = [&](int code, const std::string& message) {
+        web::RemoveFile(baseFolder + "tmp.dat");
+        fs::remove(workPath, ec);
+        return Fail(code, message + " (the category store was left unchanged)");
+    };
+    auto replaceStore = [&](int code) {
+        web::RemoveFile(baseFolder + "tmp.dat");
+        fs::rename(workPath, dbPath, ec);
+        if (ec)
+            return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
+        return code;
+    };
+    if (!copyStore())
         return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
     category::BuilderSettings settings;
-    settings.pagePath = exeFolder + "tmp.dat";
-    category::BuildResult result;
+    settings.pagePath = baseFolder + "tmp.dat";
+
+    if (request.layout != BuildRequest::Layout::Today && !request.topCategory) {
+        bool nothingRead = false;
+        category::BuildResult result;
+        {
+            category::CategoryStore store;
+            std::string error;
+            if (!store.Open(workPath, error))
+                return keepOldStore(kExitUsage, error);
+            result = Build2020Categories(store, settings, nothingRead);
+        }
+        if (!result.ok)
+            return keepOldStore(kExitUnreachable, result.error);
+        if (request.layout == BuildRequest::Layout::Y2020 || !nothingRead)
+            return replaceStore(kExitCompleted);
+        std::fprintf(stderr, "lotscope-cli: the site's pages list no category the 2020 way; reading today's "
+                             "category listings\n");
+        if (!copyStore())
+            return keepOldStore(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
+    }
+
+    category::TodayBuildResult result;
     {
         category::CategoryStore store;
         std::string error;
-        if (!store.Open(workPath, error)) {
-            fs::remove(workPath, ec);
-            return Fail(kExitUsage, error);
-        }
-        category::BuilderCallbacks callbacks;
-        callbacks.showStatus = [](const std::string& status) {
-            if (!status.empty())
-                std::fprintf(stderr, "%s\n", status.c_str());
-        };
-        callbacks.showMessage = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
-        callbacks.processEvents = [] {};
-        result = category::BuildTopCategories(store, settings, callbacks);
-        if (result.ok)
-            result = category::BuildSubCategories(store, settings, callbacks);
+        if (!store.Open(workPath, error))
+            return keepOldStore(kExitUsage, error);
+        std::atomic<bool> stop{false};
+        InstallStopHandlers(stop);
+        category::TodayBuildOptions options;
+        options.topCategoryId = request.topCategory;
+        options.stop = &stop;
+        TodayBuildOutput output;
+        result = category::BuildTodayCategories(store, settings, options, output.Callbacks());
+        output.End();
+        g_stopFlag = nullptr;
     }
-    web::RemoveFile(settings.pagePath);
-    if (!result.ok) {
-        fs::remove(workPath, ec);
-        return Fail(kExitUnreachable, result.error + " (the category store was left unchanged)");
+    switch (result.status) {
+    case category::TodayBuildStatus::Completed:
+        break;
+    case category::TodayBuildStatus::Unreachable:
+        return keepOldStore(kExitUnreachable, result.error);
+    case category::TodayBuildStatus::Stopped:
+        return keepOldStore(kExitCancelled, "interrupted");
+    case category::TodayBuildStatus::Failed:
+        return keepOldStore(kExitUsage, result.error);
     }
-    fs::rename(workPath, dbPath, ec);
-    if (ec)
-        return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
-    return kExitCompleted;
+    std::fprintf(stderr, "%d pages read: %d second-level and %d third-level categories stored\n", result.pagesRead,
+                 result.secondRows, result.thirdRows);
+    if (result.unreadPages.empty())
+        return replaceStore(kExitCompleted);
+    std::fprintf(stderr,
+                 "lotscope-cli: pages without a category side bar to read: %zu (listed above); their categories kept "
+                 "their rows. When the site's layout has changed, see \"Category tree\" in README.md.\n",
+                 result.unreadPages.size());
+    return replaceStore(kExitLayoutNotRecognised);
 }
 
 // The run's outcome as the command line reports it: a message on standard error and the exit code.
 int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
 {
     using engine::RunEnd;
+    // A run that failed after writing rows leaves the older file alone and its rows beside it.
+    if (!result.rowsPath.empty())
+        std::fprintf(stderr, "lotscope-cli: %s was left as it was; the rows of this run are in %s\n",
+                     outputPath.c_str(), result.rowsPath.c_str());
     switch (result.end) {
     case RunEnd::Done:
         return kExitCompleted;
@@ -431,7 +722,81 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
     return Fail(kExitInternalError, "internal error: unknown run outcome");
 }
 
-int RunJob(Options& options, category::CategoryStore& store, const std::string& exeFolder)
+
+// The pieces of --sub between commas, blanks at both ends removed, empty pieces left out.
+std::vector<std::string> SubRequestPieces(const std::string& request)
+{
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    while (from <= request.size()) {
+        size_t comma = request.find(',', from);
+        if (comma == std::string::npos)
+            comma = request.size();
+        std::string piece = web::Trim(std::string_view(request).substr(from, comma - from));
+        if (!piece.empty())
+            pieces.push_back(std::move(piece));
+        from = comma + 1;
+    }
+    return pieces;
+}
+
+// Turns --sub into the tree positions the run takes ("0,5,7,"). A number below the tree's size is a
+// position, as the window counts them; a larger number is a sub-category ID (its site code); anything
+// else is a sub-category name, which must name exactly one node of the tree.
+bool ResolveSubCategories(const std::string& request, const std::vector<category::TreeNode>& tree, int topCategory,
+                          std::string& positions, std::string& error)
+{
+    const std::string seeList = " (see --list-categories " + std::to_string(topCategory) + ")";
+    positions.clear();
+    for (const std::string& piece : SubRequestPieces(request)) {
+        int number = 0;
+        std::vector<size_t> found;
+        if (ParseInt(piece, number) && static_cast<size_t>(number) < tree.size()) {
+            found.push_back(static_cast<size_t>(number));
+        } else if (std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            for (size_t i = 0; i < tree.size() && found.empty(); ++i) {
+                if (web::Trim(tree[i].code) == piece)
+                    found.push_back(i);
+            }
+            if (found.empty()) {
+                error = "the category tree has no position " + piece + ", and no sub-category has the ID " + piece +
+                        seeList;
+                return false;
+            }
+        } else {
+            const std::string name = web::Utf8ToCp932(piece);
+            for (size_t i = 0; i < tree.size(); ++i) {
+                if (web::Trim(tree[i].name) == name)
+                    found.push_back(i);
+            }
+            if (found.empty()) {
+                error = "no sub-category is named \"" + piece + "\"" + seeList;
+                return false;
+            }
+            if (found.size() > 1) {
+                error = "\"" + piece + "\" names " + std::to_string(found.size()) +
+                        " sub-categories; give one of their IDs:";
+                const char* separator = " ";
+                for (size_t i : found) {
+                    const category::TreeNode& node = tree[i];
+                    std::string path = web::Trim(node.name);
+                    if (node.parent >= 0)
+                        path = web::Trim(tree[static_cast<size_t>(node.parent)].name) + " > " + path;
+                    error += separator + web::Trim(node.code) + " (" + web::Cp932ToUtf8(path) + ")";
+                    separator = ", ";
+                }
+                return false;
+            }
+        }
+        // A sub-category given twice (by position, ID or name) is searched once, where it first stands.
+        const std::string position = std::to_string(found.front()) + ",";
+        if (("," + positions).find("," + position) == std::string::npos)
+            positions += position;
+    }
+    return true;
+}
+
+int RunJob(Options& options, category::CategoryStore& store, const std::string& baseFolder)
 {
     engine::SearchJob& job = options.job;
     std::string error;
@@ -442,7 +807,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         return Fail(kExitUsage, "there is no top category with the ID " + std::to_string(job.topCategory));
     job.topCategoryName = names.empty() ? std::string() : names[static_cast<size_t>(job.topCategory)];
 
-    engine::JobCheckResult check = engine::CheckSearchJob(job, [](const std::string& folder) {
+    engine::JobCheckResult check = engine::CheckSearchJob(job, options.typed, [](const std::string& folder) {
         std::error_code ec;
         return fs::is_directory(folder, ec);
     });
@@ -450,20 +815,18 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         return Fail(kExitUsage, check.message);
 
     std::vector<category::TreeNode> tree;
-    if (job.sellerMode) {
-        job.subCategories.clear();
-    } else if (!job.subCategories.empty()) {
+    job.subCategories.clear();
+    // An empty list would search the whole category instead of the ones meant.
+    if (options.haveSub && SubRequestPieces(options.subRequest).empty())
+        return Fail(kExitUsage, "--sub expects at least one tree position, ID or name, not \"" +
+                                    options.subRequest + "\"");
+    if (!job.sellerMode && !SubRequestPieces(options.subRequest).empty()) {
         if (job.topCategory <= 0)
             return Fail(kExitUsage, "--sub needs --category");
         if (!LoadTree(store, job.topCategory, tree, error))
             return Fail(kExitUsage, error);
-        std::vector<std::string> pieces;
-        web::SplitText(job.subCategories, ",", pieces);
-        for (const std::string& piece : pieces) {
-            if (std::stoul(piece) >= tree.size())
-                return Fail(kExitUsage, "the category tree has no position " + piece + " (see --list-categories " +
-                                            std::to_string(job.topCategory) + ")");
-        }
+        if (!ResolveSubCategories(options.subRequest, tree, job.topCategory, job.subCategories, error))
+            return Fail(kExitUsage, error);
     }
 
     // The store is read before the run, so that an error in it is reported as such.
@@ -471,14 +834,13 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     if (job.topCategory > 0 && !store.TopCategoryCode(job.topCategory, topCategoryCode, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
 
-    std::error_code ec;
-    if (fs::exists(job.outputPath, ec) && !fs::remove(job.outputPath, ec))
-        return Fail(kExitOutputFailed, "cannot replace " + job.outputPath + ": " + ec.message());
-
+    // The output path is checked by the run before anything is downloaded; an older file is never
+    // removed beforehand, so a run that fails leaves it as it was.
     engine::RunControl control;
     InstallStopHandlers(control.stopRequested);
     engine::EngineSettings settings;
-    settings.tempPagePath = exeFolder + "db/tmp.dat";
+    settings.tempPagePath = baseFolder + "db/tmp.dat";
+    settings.csvEncoding = options.csvEncoding;
     CliHost host(topCategoryCode, tree);
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
@@ -490,24 +852,37 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
 int main(int argc, char** argv)
 {
     Options options;
+    std::optional<BuildRequest> buildRequest;
     try {
-        options = ParseArguments(argc, argv);
+        if (IsBuildCategoriesCommand(argc, argv))
+            buildRequest = ParseBuildArguments(argc, argv);
+        else
+            options = ParseArguments(argc, argv);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "lotscope-cli: %s\n\n%s", e.message.c_str(), kUsage);
+        std::fprintf(stderr, "lotscope-cli: %s\n\n%s", e.message.c_str(), Usage().c_str());
         return kExitUsage;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return kExitCompleted;
     }
-    const std::string exeFolder = ExecutableFolder();
+    if (options.version) {
+        std::printf("lotscope-cli %s\n", LOTSCOPE_VERSION);
+        return kExitCompleted;
+    }
+    // db/ beside the program, or in the user's data folder when the program is installed.
+    const desktop::BaseFolder base = desktop::PrepareBaseFolder(
+        ExecutableFolder(), desktop::InstalledStoreRelative(), desktop::CurrentFolderEnvironment());
+    if (!base.ok)
+        return Fail(kExitDataFolder, base.error);
+    const std::string& baseFolder = base.path;
     web::InitNetwork();
     int code = kExitUsage;
     try {
-        if (options.buildCategories) {
-            code = BuildCategories(exeFolder);
+        if (buildRequest) {
+            code = BuildCategories(baseFolder, *buildRequest);
         } else {
-            const std::string dbPath = exeFolder + "db/lt_data.db";
+            const std::string dbPath = baseFolder + "db/lt_data.db";
             category::CategoryStore store;
             std::string error;
             if (!web::FileExists(dbPath)) {
@@ -517,10 +892,10 @@ int main(int argc, char** argv)
             } else if (options.listCategories) {
                 code = ListCategories(store, options.listCategoryId);
             } else if (!options.haveOutput || options.job.outputPath.empty()) {
-                std::fprintf(stderr, "lotscope-cli: --output is required for a search\n\n%s", kUsage);
+                std::fprintf(stderr, "lotscope-cli: --output is required for a search\n\n%s", Usage().c_str());
                 code = kExitUsage;
             } else {
-                code = RunJob(options, store, exeFolder);
+                code = RunJob(options, store, baseFolder);
             }
         }
     } catch (const std::exception& e) {

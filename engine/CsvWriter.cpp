@@ -2,6 +2,10 @@
 #include "engine/CsvWriter.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdio.h>
+#include <unistd.h>
 #include <string_view>
 
 #include "web/Text.h"
@@ -16,8 +20,50 @@ constexpr std::array<int, 13> kSimpleColumns = {
     TimeLeft,  SellerId, SellerPageUrl, Image1,       PageUrl,     FetchedAt,
 };
 
-void AppendQuoted(std::string& line, std::string_view value)
+// A spreadsheet evaluates a cell that begins like a formula: "=", "@", "+" or "-", and some also
+// after a leading tab or CR. A bare sign before a number ("-5", "+81 3 ...") stays a value; a sign
+// before a call or a pipe ("-1+cmd|' /c calc'!A0", "+SUM(A1)") does not.
+bool LooksLikeFormula(std::string_view value)
 {
+    if (value.empty())
+        return false;
+    const char first = value[0];
+    if (first == '=' || first == '@' || first == '\t' || first == '\r')
+        return true;
+    if (first == '+' || first == '-') {
+        // Code page 932 aware: a "|" (0x7C) may be the second byte of a double-byte character.
+        const std::string_view rest = value.substr(1);
+        return web::ContainsText(rest, "(") || web::ContainsText(rest, "|");
+    }
+    return false;
+}
+
+bool IsBlankedControl(unsigned char byte)
+{
+    // Bytes below 0x40 are never the second byte of a code page 932 character, and 0x7F is not one
+    // either, so a byte test is exact.
+    return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+bool NeedsCare(std::string_view value)
+{
+    if (LooksLikeFormula(value))
+        return true;
+    for (char byte : value) {
+        if (IsBlankedControl(static_cast<unsigned char>(byte)))
+            return true;
+    }
+    return false;
+}
+
+void AppendQuoted(std::string& line, std::string_view raw)
+{
+    std::string cleaned;
+    std::string_view value = raw;
+    if (NeedsCare(raw)) {
+        cleaned = CsvValueText(raw);
+        value = cleaned;
+    }
     line += '"';
     // A quote inside a value is doubled so that the value cannot end early; 0x22 is never the
     // second byte of a double-byte character, so a plain byte scan is safe.
@@ -48,6 +94,19 @@ template <typename Columns> std::string FormatColumns(const ItemRecord& record, 
 }
 
 } // namespace
+
+std::string CsvValueText(std::string_view value)
+{
+    std::string text;
+    text.reserve(value.size() + 1);
+    // The guard looks at the value as it came, so a value beginning with a CR is guarded before
+    // the CR becomes a blank.
+    if (LooksLikeFormula(value))
+        text += '\'';
+    for (char byte : value)
+        text += IsBlankedControl(static_cast<unsigned char>(byte)) ? ' ' : byte;
+    return text;
+}
 
 std::string FormatCsvLine(const std::string* values, size_t count)
 {
@@ -97,42 +156,86 @@ std::string DetailedRow(const ItemRecord& record)
     return FormatCsvLine(record.fields.data(), record.fields.size());
 }
 
-bool CsvWriter::Open(const std::string& path)
+bool CsvWriter::Open(const std::string& path, CsvEncoding encoding)
 {
+    encoding_ = encoding;
+    failed_ = false;
+    error_.clear();
     // Binary mode: the line end CR LF is written explicitly.
     file_.reset(std::fopen(path.c_str(), "wb"));
+    if (!file_)
+        Fail(errno);
     return file_ != nullptr;
 }
 
-namespace {
-
-void WriteLine(std::FILE* file, const std::string& line)
+bool CsvWriter::OpenDescriptor(int fd, CsvEncoding encoding)
 {
-    if (!file)
+    encoding_ = encoding;
+    failed_ = false;
+    error_.clear();
+    file_.reset(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
+    if (!file_) {
+        Fail(fd >= 0 ? errno : EBADF);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return file_ != nullptr;
+}
+
+void CsvWriter::Fail(int error)
+{
+    if (failed_)
         return;
-    std::fwrite(line.data(), 1, line.size(), file);
-    std::fwrite("\r\n", 1, 2, file);
-    // Rows already handled survive a crash or a killed process.
-    std::fflush(file);
+    failed_ = true;
+    error_ = error != 0 ? std::strerror(error) : "write failed";
 }
 
-} // namespace
-
-void CsvWriter::WriteHeader(bool detailed)
+bool CsvWriter::WriteLine(const std::string& cp932Line)
 {
-    WriteLine(file_.get(), detailed ? DetailedHeader() : SimpleHeader());
+    if (!file_ || failed_)
+        return false;
+    std::string converted;
+    if (encoding_ == CsvEncoding::Utf8)
+        converted = web::Cp932ToUtf8(cp932Line);
+    const std::string& line = encoding_ == CsvEncoding::Utf8 ? converted : cp932Line;
+    errno = 0;
+    // Each row is flushed: rows already handled survive a crash or a killed process, and a full
+    // disk is noticed at the row it cuts.
+    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
+        std::fwrite("\r\n", 1, 2, file_.get()) != 2 || std::fflush(file_.get()) != 0) {
+        Fail(errno);
+        return false;
+    }
+    return true;
 }
 
-void CsvWriter::WriteRow(const ItemRecord& record, bool detailed)
+bool CsvWriter::WriteHeader(bool detailed)
+{
+    return WriteLine(detailed ? DetailedHeader() : SimpleHeader());
+}
+
+bool CsvWriter::WriteRow(const ItemRecord& record, bool detailed)
 {
     if (!file_)
-        return;
-    WriteLine(file_.get(), detailed ? DetailedRow(record) : SimpleRow(record));
+        return false;
+    return WriteLine(detailed ? DetailedRow(record) : SimpleRow(record));
 }
 
-void CsvWriter::Close()
+bool CsvWriter::Close()
 {
-    file_.reset();
+    if (!file_)
+        return !failed_;
+    std::FILE* file = file_.release();
+    errno = 0;
+    if (std::fflush(file) != 0)
+        Fail(errno);
+    // On the disk before the file takes the place of an older one.
+    const int fd = ::fileno(file);
+    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        Fail(errno);
+    if (std::fclose(file) != 0)
+        Fail(errno);
+    return !failed_;
 }
 
 } // namespace engine

@@ -12,7 +12,6 @@
 #include "engine/DetailText.h"
 #include "engine/ShippingCost.h"
 #include "web/Fetch.h"
-#include "web/PageFile.h"
 #include "web/Text.h"
 
 namespace engine {
@@ -429,12 +428,9 @@ void ParseItemPage(RunState& run, const std::string& url)
 void SaveNumberedImages(RunState& run)
 {
     const ItemRecord& record = run.record;
-    if (!run.job.saveImages || record[AuctionId].empty())
+    if (!run.job.saveImages || !IsImageNameSafe(record[AuctionId]))
         return;
-    // The ID comes from a page: only a plain one names a file in the user's folder.
     const std::string& id = record[AuctionId];
-    if (!web::IsPlainNamePart(id))
-        return;
     const std::string folder = web::Trim(run.job.imageDir);
     for (int k = 1; k <= kImageFields; ++k) {
         if (run.StopRequested())

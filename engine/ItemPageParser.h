@@ -30,7 +30,8 @@ ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& rec
 void ParseItemPage(RunState& run, const std::string& url);
 
 // Saves "画像URL1".."画像URL10" of run.record as imageDir + ID + "_" + 01..10 + ".jpg", stopping at
-// the stop flag or the first empty field. Does nothing unless the run saves images and the ID is set.
+// the stop flag or the first empty field. Does nothing unless the run saves images and the ID can be a file name
+// (IsImageNameSafe).
 void SaveNumberedImages(RunState& run);
 
 } // namespace engine

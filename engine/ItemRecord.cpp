@@ -3,6 +3,19 @@
 
 namespace engine {
 
+bool IsImageNameSafe(std::string_view id)
+{
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (char c : id) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '_' && c != '-')
+            return false;
+    }
+    return true;
+}
+
 const char* FieldHeaderUtf8(int field)
 {
     static constexpr const char* kHeaders[FieldCount] = {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -46,6 +47,11 @@ static_assert(FieldCount == 41);
 
 // UTF-8 header text of a field ("オークションID" .. "取得日時").
 const char* FieldHeaderUtf8(int field);
+
+// True when an item ID may become an image file's name: 1 to 64 ASCII letters, digits, "_" and
+// "-". Anything else ("..", "/", a NUL, text of a broken page) could name a file outside the image
+// folder or a file that is not the item's image.
+bool IsImageNameSafe(std::string_view id);
 
 struct ItemRecord
 {

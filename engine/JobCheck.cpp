@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "web/Text.h"
 
@@ -71,6 +73,26 @@ JobCheckResult CheckSearchJob(SearchJob& job, const std::function<bool(const std
     JobCheckResult result;
     result.ok = true;
     return result;
+}
+
+JobCheckResult CheckSearchJob(SearchJob& job, const TypedSearchText& typed,
+                              const std::function<bool(const std::string&)>& folderExists)
+{
+    if (job.sellerMode) {
+        const std::string_view sellerId = web::TrimView(typed.sellerId);
+        if (sellerId.empty())
+            return Refuse(1, "出品者IDが入力がされていません。");
+        std::optional<std::string> converted = web::Utf8ToCp932Exact(sellerId);
+        if (!converted)
+            return Refuse(1, "出品者IDに使用できない文字が含まれています。");
+        job.sellerId = std::move(*converted);
+    }
+    const std::string_view keyword = web::TrimView(typed.keyword);
+    std::optional<std::string> converted = web::Utf8ToCp932Exact(keyword);
+    if (!converted)
+        return Refuse(2, "キーワードに使用できない文字が含まれています。");
+    job.keyword = std::move(*converted);
+    return CheckSearchJob(job, folderExists);
 }
 
 } // namespace engine

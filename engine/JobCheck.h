@@ -20,4 +20,19 @@ struct JobCheckResult
 // saved and it lacks one. folderExists tells whether a folder exists (injected for tests).
 JobCheckResult CheckSearchJob(SearchJob& job, const std::function<bool(const std::string&)>& folderExists);
 
+// The keyword and the seller ID as typed (UTF-8, before any conversion).
+struct TypedSearchText
+{
+    std::string keyword;
+    std::string sellerId;
+};
+
+// The same checks for a job whose keyword and seller ID are still in their typed form: each is
+// trimmed and converted to code page 932 into job without any substitution. A text that is not
+// valid UTF-8 or holds a character code page 932 cannot hold is refused, because the search would
+// otherwise look for something else than was typed: the seller ID (in seller mode) right after
+// its own check (step 1), a keyword that is not empty as step 2.
+JobCheckResult CheckSearchJob(SearchJob& job, const TypedSearchText& typed,
+                              const std::function<bool(const std::string&)>& folderExists);
+
 } // namespace engine

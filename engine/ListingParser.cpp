@@ -12,7 +12,6 @@
 #include "engine/ItemPageParser.h"
 #include "engine/LineText.h"
 #include "web/Fetch.h"
-#include "web/PageFile.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 
@@ -200,10 +199,13 @@ std::string LabelList(std::string_view trimmed)
 void SaveListingImage(RunState& run)
 {
     const ItemRecord& record = run.record;
-    // The ID comes from a page: only a plain one names a file in the user's folder.
-    if (!web::IsPlainNamePart(record[AuctionId]))
+    if (!IsImageNameSafe(record[AuctionId]))
+        return; // no image; the row is still written
+    // File names are UTF-8 here; the ID is record text in code page 932.
+    const std::string path = web::Trim(run.job.imageDir) + web::Cp932ToUtf8(record[AuctionId]) + ".jpg";
+    // A NUL byte taken from a broken page would cut the file name short.
+    if (path.find('\0') != std::string::npos)
         return;
-    const std::string path = web::Trim(run.job.imageDir) + record[AuctionId] + ".jpg";
     // Like the numbered images of detailed runs, no pause follows: nothing reads the image back.
     web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
 }
@@ -213,6 +215,9 @@ void SaveListingImage(RunState& run)
 void WriteItemRow(RunState& run, bool fleaMarketAware)
 {
     ItemRecord& record = run.record;
+    // An item without an ID is no item: no row (no row has an empty ID), no item page, no image.
+    if (record[AuctionId].empty())
+        return;
     if (record[AuctionId] != run.lastItemId) {
         if (run.job.withDetail) {
             if (!record[PageUrl].empty()) {

@@ -16,7 +16,8 @@ void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size
 // The seller's item list page.
 void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines, size_t start);
 
-// The end of an item block that was not cancelled: skips an item repeating the previous ID; reads
+// The end of an item block that was not cancelled: skips an item without an ID (no row, no image)
+// and an item repeating the previous ID; reads
 // the item page in a detailed run (flea-market items by their own parser when fleaMarketAware) or
 // saves the image in a simple run; writes the row; then lastItemId and rowsWritten.
 void WriteItemRow(RunState& run, bool fleaMarketAware);

@@ -27,6 +27,9 @@ struct RunResult
     long httpStatus = 0; // SiteError: the status the site answered
     std::string path;    // OutputError: the file; LayoutNotRecognised: the kept copy of the page
     std::string address; // LayoutNotRecognised, SiteError: the page's address
+    // A run that wrote rows but could not put them in place of the older file (it failed, or the
+    // output failed): the temporary file beside it that keeps them. Empty otherwise.
+    std::string rowsPath;
 };
 
 // A short English name of the outcome, for logs and test messages.

@@ -16,7 +16,7 @@ namespace engine {
 struct RunState
 {
     RunState(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings)
-        : job(job), host(host), control(control), settings(settings)
+        : job(job), host(host), control(control), settings(settings), pagePath(settings.tempPagePath)
     {
     }
 
@@ -25,6 +25,9 @@ struct RunState
     RunControl& control;
     const EngineSettings& settings;
 
+    // The file every page of this run is downloaded into: Execute makes one of its own beside
+    // settings.tempPagePath, so that runs at the same time never read each other's pages.
+    std::string pagePath;
     CsvWriter outputFile;
     int itemCount = 0;
     int itemTotal = 0;
@@ -41,10 +44,12 @@ struct RunState
     // Set when a downloaded page could not be saved locally: the run ends as an output error.
     std::string pageWriteError;
 
-    // The stop flag, or a local write error that ends the run the same way.
+    // The stop flag; a CSV write or a page file write that failed stops the run the same way
+    // (nothing more can be kept).
     bool StopRequested() const
     {
-        return control.stopRequested.load(std::memory_order_relaxed) || !pageWriteError.empty();
+        return control.stopRequested.load(std::memory_order_relaxed) || outputFile.Failed() ||
+               !pageWriteError.empty();
     }
     // The "取得日時" stamp of an item started now.
     std::string FetchedAtStamp() const;

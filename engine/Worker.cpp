@@ -2,13 +2,16 @@
 // item parser uses.
 #include "engine/Worker.h"
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <ctime>
 #include <exception>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "engine/OutputFile.h"
 #include "engine/PageWalker.h"
 #include "engine/RunState.h"
 #include "engine/SearchUrl.h"
@@ -85,7 +88,7 @@ std::string RunState::FetchedAtStamp() const
 std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
                                         web::FetchResult* outcome)
 {
-    const std::string& path = run.settings.tempPagePath;
+    const std::string& path = run.pagePath;
     web::FetchResult fetched = web::FetchUrlToFile(address, path, run.settings.fetch, kind);
     if (fetched.status == web::FetchStatus::WriteFailed && run.pageWriteError.empty())
         run.pageWriteError = fetched.message.empty() ? path : fetched.message;
@@ -99,24 +102,61 @@ std::vector<std::string> FetchPageLines(RunState& run, const std::string& addres
     return lines;
 }
 
-RunResult RunSearch(RunState& run)
+namespace {
+
+RunResult OutputFailure(const std::string& path, const std::string& message)
 {
     RunResult result;
-    // Nothing is searched when there is nowhere to write the rows.
-    if (!run.outputFile.Open(run.job.outputPath)) {
-        result.end = RunEnd::OutputError;
-        result.path = run.job.outputPath;
-        return result;
+    result.end = RunEnd::OutputError;
+    result.path = path;
+    result.message = message;
+    return result;
+}
+
+// Creates this run's own page file beside settings.tempPagePath ("db/tmp.dat" gives
+// "db/tmp-<pid>-<random>.dat"): a name no other run uses, so a run at the same time, or the
+// leftover of a killed one, is never read as this run's page.
+bool MakePageFile(RunState& run, std::string& error)
+{
+    std::string prefix = run.settings.tempPagePath;
+    const size_t slash = prefix.rfind('/');
+    const size_t dot = prefix.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        prefix.resize(dot);
+    std::string path;
+    const int fd = CreateUniqueFile(prefix + "-" + std::to_string(::getpid()) + "-", ".dat", 0600, path);
+    if (fd < 0) {
+        error = "cannot create the page file " + prefix + "-*.dat: " + ErrorText(errno);
+        return false;
     }
-    run.outputFile.WriteHeader(run.job.withDetail);
+    ::close(fd);
+    run.pagePath = path;
+    return true;
+}
+
+} // namespace
+
+RunResult RunSearch(RunState& run, PendingOutput& output)
+{
+    // Nothing is downloaded unless the rows have somewhere to go.
+    std::string error;
+    if (!output.Begin(run.job.outputPath, error))
+        return OutputFailure(run.job.outputPath, error);
+    if (!run.outputFile.OpenDescriptor(output.TakeDescriptor(), run.settings.csvEncoding))
+        return OutputFailure(run.job.outputPath, run.outputFile.Error());
+    if (!MakePageFile(run, error))
+        return OutputFailure(run.settings.tempPagePath, error);
     run.lastItemId.clear();
-    RunSearches(run);
-    run.outputFile.Close();
-    if (!run.pageWriteError.empty()) {
-        result.end = RunEnd::OutputError;
-        result.path = run.settings.tempPagePath;
-        result.message = run.pageWriteError;
-    } else if (run.StopRequested()) {
+    if (run.outputFile.WriteHeader(run.job.withDetail))
+        RunSearches(run);
+
+    RunResult result;
+    if (run.outputFile.Failed()) {
+        result = OutputFailure(run.job.outputPath, run.outputFile.Error());
+    } else if (!run.pageWriteError.empty()) {
+        // A page that could not be saved locally: the disk, not the site.
+        result = OutputFailure(run.pagePath, run.pageWriteError);
+    } else if (run.control.stopRequested.load()) {
         result.end = RunEnd::Cancelled;
     } else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0 && run.siteErrorStatus != 0) {
         // The site answered, but with errors only: not the same as a site that cannot be reached.
@@ -132,17 +172,48 @@ RunResult RunSearch(RunState& run)
     return result;
 }
 
+void FinishOutput(RunState& run, PendingOutput& output, RunResult& result)
+{
+    if (output.TemporaryPath().empty())
+        return; // the output was refused or never made: there is nothing to settle
+    const bool written = run.outputFile.Close();
+    if (!written && result.end != RunEnd::OutputError)
+        result = OutputFailure(run.job.outputPath, run.outputFile.Error());
+    const bool older = output.Check().exists;
+    bool commit = false;
+    if (result.end == RunEnd::OutputError)
+        commit = false; // a file cut by a failed write never replaces anything
+    else if (!older)
+        commit = true; // nothing to lose: the rows, or the header alone, as the run left them
+    else
+        commit = run.rowsWritten && (result.end == RunEnd::Done || result.end == RunEnd::Cancelled);
+    if (commit) {
+        std::string error;
+        if (output.Commit(error))
+            return;
+        result = OutputFailure(run.job.outputPath, error);
+    }
+    if (run.rowsWritten) {
+        // The older file stays; the rows stay where they are.
+        result.rowsPath = output.TemporaryPath();
+        return;
+    }
+    output.Discard();
+}
+
 RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings)
 {
     control.running.store(true);
     RunResult result;
+    std::string ownPagePath;
     {
         // Every transfer of the run ends within a second of the stop flag.
         EngineSettings runSettings = settings;
         runSettings.fetch.stopFlag = &control.stopRequested;
         RunState run(job, host, control, runSettings);
+        PendingOutput output;
         try {
-            result = RunSearch(run);
+            result = RunSearch(run, output);
         } catch (const std::exception& e) {
             // The end steps below run all the same, so the window is never left waiting.
             result = RunResult{};
@@ -153,13 +224,17 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
             result.end = RunEnd::InternalError;
             result.message = "unknown error";
         }
+        try {
+            FinishOutput(run, output, result);
+        } catch (...) {
+        }
         run.outputFile.Close();
+        if (run.pagePath != settings.tempPagePath)
+            ownPagePath = run.pagePath;
     }
-    try {
-        if (web::FileExists(settings.tempPagePath))
-            web::RemoveFile(settings.tempPagePath);
-    } catch (...) {
-    }
+    // Only the page file this run made is deleted: the shared name may belong to someone else.
+    if (!ownPagePath.empty())
+        ::unlink(ownPagePath.c_str());
     control.result = result;
     control.running.store(false);
     try {

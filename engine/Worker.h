@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/CsvWriter.h"
 #include "engine/RunHost.h"
 #include "engine/RunResult.h"
 #include "engine/SearchJob.h"
@@ -24,7 +25,10 @@ struct RunControl
 
 struct EngineSettings
 {
-    std::string tempPagePath;    // the executable's folder + "db/tmp.dat"
+    // The executable's folder + "db/tmp.dat". Each run downloads its pages into a file of its own
+    // beside it, "tmp-<process>-<random>.dat", created exclusively and deleted at the run's end.
+    std::string tempPagePath;
+    CsvEncoding csvEncoding = CsvEncoding::Cp932; // the window always writes code page 932
     int pauseMilliseconds = 300; // pause after every download before its file is read
     web::FetchOptions fetch;
     // The "取得日時" stamp ("yyyy/MM/dd HH:mm"); empty means the local clock. Tests fix it here.
@@ -38,9 +42,16 @@ struct EngineSettings
 RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, const EngineSettings& settings);
 
 struct RunState;
-// The run driver: opens the CSV file, writes the header, walks the seller page or every search,
-// closes the file, and decides the outcome.
-RunResult RunSearch(RunState& run);
+class PendingOutput;
+// The run driver: checks the output path, opens the CSV file (a temporary file beside the target)
+// and the run's page file, writes the header, walks the seller page or every search, and decides
+// the outcome. The file is closed and put in place by FinishOutput.
+RunResult RunSearch(RunState& run, PendingOutput& output);
+// Closes the CSV file and settles it by the outcome: it replaces the target when there was no
+// older file, or when the run ended done or cancelled with rows; a run that failed after writing
+// rows keeps them in the temporary file (result.rowsPath); otherwise the older file stays and the
+// temporary file goes. A failed write or close turns the outcome into an output error.
+void FinishOutput(RunState& run, PendingOutput& output, RunResult& result);
 
 // The local date and time as "yyyy/MM/dd HH:mm".
 std::string LocalTimeStamp();

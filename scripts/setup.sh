@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
-    libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev openssl
+    qt6-base-dev libgl-dev qt6-translations-l10n
+    libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev openssl libxml2-dev libgumbo-dev
+    libsimdjson-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
     clang libclang-rt-14-dev
     dbus dbus-daemon dbus-x11 xvfb xauth

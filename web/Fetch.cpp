@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace web {
@@ -58,14 +59,14 @@ class TemporaryFile
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool Create(const std::string& destination)
+    bool Create(const std::string& destination, mode_t mode)
     {
         std::random_device random;
         for (int attempt = 0; attempt < 100; ++attempt) {
             char suffix[32];
             std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
             const std::string candidate = destination + suffix;
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd_ >= 0) {
                 path_ = candidate;
                 return true;
@@ -330,8 +331,9 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
     if (options.stopFlag != nullptr && options.stopFlag->load(std::memory_order_relaxed))
         return Failed(FetchStatus::Cancelled, "stopped");
 
+    // Pages are the run's own; images are the user's files like any other.
     TemporaryFile file;
-    if (!file.Create(path))
+    if (!file.Create(path, image ? 0666 : 0600))
         return Failed(FetchStatus::WriteFailed, path + ": " + file.Error());
 
     char errorText[CURL_ERROR_SIZE] = {};

@@ -87,19 +87,6 @@ template <typename OnLine> bool SplitFile(int fd, OnLine onLine)
 
 } // namespace
 
-bool IsPlainNamePart(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (const char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-';
-        if (!plain)
-            return false;
-    }
-    return true;
-}
-
 bool FileExists(const std::string& path)
 {
     struct stat info

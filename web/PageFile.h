@@ -9,10 +9,6 @@
 namespace web {
 
 bool FileExists(const std::string& path);
-
-// Whether text may stand in a file name as it is: only ASCII letters, digits, "_" and "-", at least
-// one of them. An item ID from a page becomes an image's name only then.
-bool IsPlainNamePart(std::string_view text);
 void RemoveFile(const std::string& path);
 
 // The most lines kept of one page. A page of the site has some thousands; a file of hundreds of

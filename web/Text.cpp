@@ -272,6 +272,36 @@ std::string Utf8ToCp932(std::string_view utf8)
     });
 }
 
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    // Checked here rather than left to iconv, which may accept what is not well-formed UTF-8
+    // (surrogates, overlong forms).
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(bytes + i, utf8.size() - i);
+        if (length == 0)
+            return std::nullopt;
+        i += length;
+    }
+    if (Utf8ToCp932Handle() == nullptr)
+        return std::nullopt;
+    bool refused = false;
+    std::string converted = Convert(Utf8ToCp932Handle(), utf8, 1, [&refused](const unsigned char* at, size_t left) -> size_t {
+        refused = true;
+        const size_t length = Utf8SequenceLength(at, left);
+        return length == 0 ? 1 : length;
+    });
+    if (refused)
+        return std::nullopt;
+    return converted;
+}
+
 std::string Cp932ToUtf8(std::string_view cp932)
 {
     if (IsAscii(cp932))

@@ -2,6 +2,7 @@
 // the double-byte aware search and replace that the parsers use on code page 932 text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@ std::string_view TrimView(std::string_view text);
 // UTF-8 to code page 932: a character that code page 932 cannot hold, and every byte of invalid
 // UTF-8, becomes "?"; the rest of the text survives.
 std::string Utf8ToCp932(std::string_view utf8);
+// UTF-8 to code page 932 without any substitution: nullopt when the text is not valid UTF-8 or
+// holds a character code page 932 cannot hold. For input that must reach the site as typed.
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8);
 // Code page 932 to UTF-8 (for the window's and the command line's edges). Invalid bytes become "?".
 std::string Cp932ToUtf8(std::string_view cp932);
 

@@ -345,6 +345,11 @@ class TestFrmMainForm : public QObject
                                             << "商品画像の保存先が指定されていません。";
         QTest::newRow("image folder missing") << false << "" << 0 << "pc" << 0 << false << "/no/such/folder"
                                               << "指定された商品画像保存フォルダが見つかりません。";
+        // Text the search could only carry as "?" is refused, never searched for.
+        QTest::newRow("keyword beyond code page 932") << false << "" << 0 << "カメラ😀" << 0 << false << "-"
+                                                      << "キーワードに使用できない文字が含まれています。";
+        QTest::newRow("seller ID beyond code page 932") << true << "shop😀" << 0 << "" << 0 << false << "-"
+                                                        << "出品者IDに使用できない文字が含まれています。";
     }
 
     void startRefusals()
@@ -500,7 +505,7 @@ class TestFrmMainForm : public QObject
         Window w;
         w.Show();
         QDir(w.folder.Base()).mkpath(QStringLiteral("a.csv.d"));
-        // An older file of the longer name goes without a question.
+        // An older file of the longer name is taken without a question.
         QFile older(w.folder.File(output));
         QVERIFY(older.open(QIODevice::WriteOnly));
         older.write("old contents\r\n");
@@ -513,25 +518,27 @@ class TestFrmMainForm : public QObject
         QCOMPARE(QString::fromStdString(w.frame->LastJob().outputPath), w.folder.File(output));
         QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
         QTRY_VERIFY_WITH_TIMEOUT(w.Idle(), 20000);
+        // The run wrote no rows, so the older file is left as it was (it is never deleted
+        // beforehand), and no temporary file stays beside it.
         QFile written(w.folder.File(output));
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QVERIFY(!written.readAll().startsWith("old"));
+        QCOMPARE(written.readAll(), QByteArray("old contents\r\n"));
+        const QFileInfo info(w.folder.File(output));
+        QCOMPARE(info.dir().entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
     }
 
-    void fileInUseRefusesTheStart()
+    void folderAsOutputIsRefusedAndKept()
     {
         Window w;
         w.Show();
         w.operator()<QLineEdit>("txtWord")->setText(QStringLiteral("pc"));
-        // A folder of that name cannot be deleted, like a file another program holds.
         QVERIFY(QDir(w.folder.Base()).mkpath(QStringLiteral("busy.csv/inner")));
         w.dialogs.choices = {w.folder.File(QStringLiteral("busy.csv"))};
         w.Start();
-        QCOMPARE(w.dialogs.Last(QStringLiteral("information")),
-                 QStringLiteral("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.Idle(), 20000);
+        QCOMPARE(w.dialogs.Last(QStringLiteral("information")), QStringLiteral("保存先のファイルを作成できませんでした。"));
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
-        QVERIFY(w.Idle());
-        QVERIFY(!w.frame->WorkerAlive());
+        QVERIFY(QFileInfo(w.folder.File(QStringLiteral("busy.csv/inner"))).isDir());
     }
 
     void startedJobCarriesTheForm()

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -82,7 +83,12 @@ const std::vector<SecondRow> kSecondRows = {
     {1, 13, "その他", "23564"},
     {2, 1, "携帯電話、スマートフォン", "23960"},
     {6, 1, "ゲーム", "27727"},
+    {6, 2, "フィギュア", "25888"},
+    {6, 3, "ぬいぐるみ", "40494"},
+    {6, 4, "その他", "26082"},
     {12, 1, "ブランド腕時計", "23260"},
+    {12, 2, "メンズ腕時計", "23264"},
+    {12, 3, "時計用ベルト、バンド", "2084024555"},
 };
 
 class ShippedDatabase : public ::testing::Test
@@ -131,6 +137,22 @@ TEST_F(ShippedDatabase, HoldsTheSourcedSecondLevelRowsAndNoThirdLevel)
         rows.push_back({std::stoi(row[0]), std::stoi(row[1]), row[2], row[3]});
     EXPECT_EQ(rows, kSecondRows);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM T03_Category3"), (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
+// A row without its source cannot be checked again, so the SQL file never takes one.
+TEST(ShippedDatabaseSource, EveryRowNamesItsSource)
+{
+    std::ifstream sql(LOTSCOPE_CATEGORY_SQL);
+    ASSERT_TRUE(sql) << LOTSCOPE_CATEGORY_SQL;
+    int inserts = 0;
+    for (std::string line; std::getline(sql, line);) {
+        if (line.rfind("INSERT INTO", 0) != 0)
+            continue;
+        ++inserts;
+        const size_t source = line.find("); -- source: ");
+        EXPECT_TRUE(source != std::string::npos && line.size() > source + 20) << line;
+    }
+    EXPECT_EQ(inserts, static_cast<int>(kTopRows.size() + kSecondRows.size()));
 }
 
 TEST_F(ShippedDatabase, OpensAsACategoryStore)

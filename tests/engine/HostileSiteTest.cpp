@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -86,7 +88,7 @@ class PageFileWatch
             while (!stop_) {
                 std::error_code error;
                 for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-                    if (entry.path().filename().string().rfind("tmp.dat", 0) != 0)
+                    if (entry.path().filename().string().rfind("tmp", 0) != 0)
                         continue;
                     const auto size = entry.file_size(error);
                     if (!error && size > largest_)
@@ -238,16 +240,31 @@ TEST_F(HostileSiteTest, StopFlagEndsADrippingDownloadWithinASecond)
 }
 
 // A page that cannot be saved locally is a local error naming the page file, not a site that
-// cannot be reached.
+// cannot be reached. Files of this process may not grow beyond 16 KB while the run goes on: the
+// CSV file's header fits, the result page does not.
 TEST_F(HostileSiteTest, PageThatCannotBeSavedEndsTheRunAsAnOutputError)
 {
-    site.SetPage(kSite, kSearchTarget, {PageHead("<span class=\"Tab__subText\">1件</span>") + SearchItemBlock("x1") + PageTail()});
-    fixture.settings.tempPagePath = fixture.dir.File("missing/tmp.dat");
+    std::string page = PageHead("<span class=\"Tab__subText\">20件</span>");
+    for (int i = 0; i < 40; ++i)
+        page += SearchItemBlock("x" + std::to_string(i));
+    site.SetPage(kSite, kSearchTarget, {page + PageTail()});
+    ASSERT_GT(page.size(), 32u * 1024);
+
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 16 * 1024;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const engine::RunResult result = Run();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
     EXPECT_EQ(engine::RunEndName(result.end), std::string(engine::RunEndName(engine::RunEnd::OutputError)));
-    EXPECT_EQ(result.path, fixture.settings.tempPagePath);
-    EXPECT_NE(result.message.find(fixture.settings.tempPagePath), std::string::npos) << result.message;
-    EXPECT_EQ(Requests(), std::vector<std::string>{});
+    EXPECT_EQ(result.path.rfind(fixture.dir.File("tmp"), 0), 0u) << result.path;
+    EXPECT_NE(result.message.find(result.path), std::string::npos) << result.message;
+    EXPECT_EQ(Requests(), std::vector<std::string>{"https://" + kSite + kSearchTarget});
+    EXPECT_EQ(LeftOver(), std::vector<std::string>{});
 }
 
 // One item whose addresses a hostile page chose. Images are saved, so every address the item names

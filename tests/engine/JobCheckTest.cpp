@@ -148,3 +148,51 @@ TEST(JobCheckTest, ImageFolderGetsItsClosingSlash)
 }
 
 } // namespace
+
+namespace {
+
+// The keyword and the seller ID in their typed form: what code page 932 cannot hold, or what is not
+// UTF-8, is refused; what it can hold goes into the job converted exactly.
+TEST(JobCheckTest, TypedTextThatTheSearchCannotCarryIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool sellerMode;
+        std::string keyword;
+        std::string sellerId;
+        int failedStep; // 0: accepted
+        const char* message;
+    };
+    const char* const kKeyword = "キーワードに使用できない文字が含まれています。";
+    const char* const kSeller = "出品者IDに使用できない文字が含まれています。";
+    const std::vector<Case> cases{
+        {"plain keyword", false, "  カメラ ～ ①", "", 0, ""},
+        {"emoji in the keyword", false, "カメラ😀", "", 2, kKeyword},
+        {"hangul in the keyword", false, "카메라", "", 2, kKeyword},
+        {"invalid UTF-8 in the keyword", false, "cam\xff", "", 2, kKeyword},
+        {"cut sequence at the end", false, "cam\xe3\x82", "", 2, kKeyword},
+        {"surrogate encoded in UTF-8", false, "a\xed\xa0\x80", "", 2, kKeyword},
+        {"seller with emoji", true, "", "shop😀", 1, kSeller},
+        {"seller with invalid UTF-8", true, "", "shop\xc0\xaf", 1, kSeller},
+        {"empty seller is the older refusal", true, "", "  ", 1, "出品者IDが入力がされていません。"},
+        {"seller mode still checks its keyword", true, "😀", "shop", 2, kKeyword},
+        {"seller outside seller mode is not read", false, "カメラ", "😀", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::SearchJob job;
+        job.sellerMode = c.sellerMode;
+        const engine::JobCheckResult result = engine::CheckSearchJob(job, {c.keyword, c.sellerId}, FolderExists);
+        EXPECT_EQ(result.ok, c.failedStep == 0);
+        EXPECT_EQ(result.failedStep, c.failedStep);
+        EXPECT_EQ(result.message, c.message);
+    }
+
+    engine::SearchJob job;
+    ASSERT_TRUE(engine::CheckSearchJob(job, {"  カメラ ～ ①\t", ""}, FolderExists).ok);
+    EXPECT_EQ(job.keyword, web::Sjis("カメラ ～ ①"));
+    EXPECT_EQ(web::Cp932ToUtf8(job.keyword), "カメラ ～ ①");
+}
+
+} // namespace

@@ -28,6 +28,7 @@ TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
     RunFixture fixture;
     ThrowingHost host;
     fixture.job.topCategory = 3;
+    // A file of the shared name may be another program's: the run makes and removes its own.
     std::ofstream(fixture.settings.tempPagePath) << "old page";
 
     const engine::RunResult result = engine::Execute(fixture.job, host, fixture.control, fixture.settings);
@@ -37,7 +38,7 @@ TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
     EXPECT_EQ(result.message, "category store gone");
     EXPECT_EQ(fixture.control.result.end, engine::RunEnd::InternalError);
     EXPECT_FALSE(fixture.control.running.load());
-    EXPECT_FALSE(web::FileExists(fixture.settings.tempPagePath));
+    EXPECT_EQ(ReadFileBytes(fixture.settings.tempPagePath), "old page");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Reset 1", "Step", "End"}));
     // The header reached the file and the file was closed.
     EXPECT_EQ(ReadFileBytes(fixture.job.outputPath), engine::SimpleHeader() + "\r\n");

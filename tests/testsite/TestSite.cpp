@@ -196,6 +196,11 @@ struct TestSite::Impl
                 record.host != "." && record.host != ".." &&
                 ReadFile(root + "/" + record.host + "/" + name, stored.page.body)) {
                 stored.page.contentType = ContentTypeForFile(record.target);
+                // A page answered with another status than 200 (the site's 404 "nothing found"
+                // page) has that status in a file beside it.
+                std::string status;
+                if (ReadFile(root + "/" + record.host + "/" + name + ".status", status))
+                    stored.page.status = std::atoi(status.c_str()) > 0 ? std::atoi(status.c_str()) : 200;
                 found = true;
             }
         }

@@ -41,7 +41,8 @@ class TestSite
 public:
     // root: a folder tree <root>/<host>/<path>, where the query is part of the file name
     // (the target "/search/search?&va=x&mode=2" is the file "search/search?&va=x&mode=2"; a target
-    // ending in "/" with no query is the file "index.html" in that folder). May be empty.
+    // ending in "/" with no query is the file "index.html" in that folder). A file NAME.status beside
+    // a page holds the HTTP status it is answered with (200 without one). May be empty.
     explicit TestSite(std::string root = {});
     ~TestSite();
     TestSite(const TestSite&) = delete;

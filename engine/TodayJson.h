@@ -1,0 +1,47 @@
+// Tolerant reading of the embedded document (simdjson's DOM) for the readers of today's pages: a
+// member of the wrong type reads as absent, so one odd value never costs the other columns.
+// Private to the engine's readers; no header outside engine/ includes it.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include <simdjson.h>
+
+namespace engine::todayjson {
+
+using Element = simdjson::dom::element;
+using Array = simdjson::dom::array;
+
+// One parsed document. Parsing copies the text into the parser's padded buffer, so the text need
+// not outlive the call. Nesting deeper than the parser's limit (1024) is an error, never a deep
+// recursion.
+class Document
+{
+  public:
+    // False when the text is not one JSON value (cut, not JSON, invalid UTF-8, too deep).
+    bool Parse(std::string_view json);
+    Element Root() const { return root_; }
+
+  private:
+    simdjson::dom::parser parser_;
+    Element root_;
+};
+
+// The element at a path of object members; nothing when a step is missing or not an object.
+std::optional<Element> At(Element from, std::initializer_list<std::string_view> path);
+
+std::optional<std::string_view> StringAt(Element from, std::initializer_list<std::string_view> path);
+// An integral number (a double with a fraction is cut toward zero; out of range is absent).
+std::optional<long long> IntegerAt(Element from, std::initializer_list<std::string_view> path);
+std::optional<double> NumberAt(Element from, std::initializer_list<std::string_view> path);
+std::optional<bool> BoolAt(Element from, std::initializer_list<std::string_view> path);
+std::optional<Array> ArrayAt(Element from, std::initializer_list<std::string_view> path);
+bool IsObject(Element element);
+
+// The value as the above, for an element already in hand.
+std::optional<std::string_view> AsString(Element element);
+std::optional<long long> AsInteger(Element element);
+
+} // namespace engine::todayjson
