@@ -107,7 +107,7 @@ std::vector<std::string> LoadLines(const std::string& path, size_t maxLines)
     struct stat info
     {
     };
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (maxLines == 0 || file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return lines;
     // Counted first, so that the list is allocated once at its size: a page of a few megabytes of
     // bare line ends must not cost twice its lines' size while the list grows.

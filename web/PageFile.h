@@ -13,7 +13,7 @@ void RemoveFile(const std::string& path);
 
 // The most lines kept of one page. A page of the site has some thousands; a file of hundreds of
 // thousands of empty lines would cost 32 bytes a line, so lines beyond this are not loaded.
-inline constexpr size_t kMaxPageLines = 250000;
+inline constexpr size_t kMaxPageLines = 200000;
 
 // Loads the file's lines split at CR LF, LF or CR, raw bytes unchanged (NUL bytes included), at
 // most maxLines of them. A missing file gives an empty list.

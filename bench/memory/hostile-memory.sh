@@ -36,9 +36,9 @@ head += b'<li class="Product">\n'
 def padded(start, end=b''):
     return start + pattern * ((limit - len(start) - len(end)) // len(pattern)) + end
 open(root + '/auctions.yahoo.co.jp/search/search?&va=x&s1=score2&mode=2', 'wb').write(padded(head))
-# The shipments parameters among the first lines kept (at most 250,000), so that an answer is asked
+# The shipments parameters among the first lines kept (at most 200,000), so that an answer is asked
 # for while the result page is held.
-item = padded(pattern * 200000 + b'data-eappid="a"\ndata-prefCode="13"\n')
+item = padded(pattern * 150000 + b'data-eappid="a"\ndata-prefCode="13"\n')
 answer = padded(b'xKgwfr702375484099183003962_2658979322733({\n"price":1200,\n')
 for i in range(1, 21):
     open(root + '/page.auctions.yahoo.co.jp/jp/auction/m%d' % i, 'wb').write(item)
