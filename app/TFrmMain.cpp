@@ -23,7 +23,7 @@
 #include <QTreeWidget>
 
 #include "app/Dialogs.h"
-#include "app/FormSettings.h"
+#include "app/settings/FormSettings.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
 #include "category/CategoryBuilder.h"

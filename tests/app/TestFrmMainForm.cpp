@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
-#include "app/FormSettings.h"
+#include "app/settings/FormSettings.h"
 #include "app/TMyEdit.h"
 
 using namespace apptest;

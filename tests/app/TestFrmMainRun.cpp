@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
-#include "app/FormSettings.h"
+#include "app/settings/FormSettings.h"
 #include "app/TMyEdit.h"
 #include "tests/testsite/TestSite.h"
 
