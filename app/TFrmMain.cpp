@@ -748,15 +748,22 @@ void TFrmMain::btnCancelClick()
 }
 
 // Closing confirmed during a run: the worker is told to stop, and its final call saves the settings
-// and ends the application.
+// and ends the application. When the final call has already come (its end is being reported), the
+// settings are saved and the application ends here.
 void TFrmMain::StopRunForClose()
 {
     const bool running = control && control->running.load();
-    if (outcome == RunOutcome::CloseRequested && running) {
-        if (worker)
-            worker->RequestStop();
-        outcome = RunOutcome::CloseConfirmed;
+    if (running) {
+        if (outcome == RunOutcome::CloseRequested) {
+            if (worker)
+                worker->RequestStop();
+            outcome = RunOutcome::CloseConfirmed;
+        }
+        return;
     }
+    if (!worker)
+        FinishRun(outcome);
+    // Otherwise the worker has finished its work and its final call, on the way, ends the application.
 }
 
 RunOutcome TFrmMain::OutcomeOf(engine::RunEnd end)

@@ -355,6 +355,36 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
     }
 
+    // Cancel and close while the run's end is being reported (the form is still locked): the end is
+    // reported once, and a confirmed close still saves the settings and ends the application.
+    void cancelWhileTheRunEndIsReportedChangesNothing()
+    {
+        RunWindow w;
+        w.dialogs.duringNextInformation = [&w] { w.C<QPushButton>("btnCancel")->click(); };
+        w.StartKeywordRun(QStringLiteral("no-such-things"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.Count(QStringLiteral("information")), 1);
+        QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
+        QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
+        w.VerifyRestoredForm();
+    }
+
+    void closeWhileTheRunEndIsReportedEndsTheApplication()
+    {
+        RunWindow w;
+        QSignalSpy quit(w.frame.get(), &TFrmMain::quitRequested);
+        // The completion question is open when the close is asked for and answered Yes; then the
+        // completion question is answered No.
+        w.dialogs.duringNextQuestion = [&w] { QVERIFY(!w.frame->close()); };
+        w.dialogs.answers = {true, false};
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
+        QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 2);
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("終了確認"));
+        QVERIFY(QFile::exists(w.folder.SettingsPath()));
+        QVERIFY(w.dialogs.opened.isEmpty());
+    }
+
     void destroyingTheWindowDuringARunStopsTheWorker()
     {
         auto w = std::make_unique<RunWindow>();
