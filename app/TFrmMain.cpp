@@ -23,9 +23,9 @@
 #include <QTreeWidget>
 
 #include "app/Dialogs.h"
-#include "app/settings/FormSettings.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
+#include "app/settings/FormSettings.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryTree.h"
 #include "desktop/TaskbarProgress.h"
@@ -155,7 +155,6 @@ TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
     FormCreate();
 }
 
-
 TFrmMain::~TFrmMain()
 {
     // Only reached with a worker alive when the window is destroyed without the run having ended
@@ -170,7 +169,6 @@ TFrmMain::~TFrmMain()
     if (busyCursorShown)
         QApplication::restoreOverrideCursor();
 }
-
 
 // The design's fonts are sized in pixels (12 for the window, 13 for the tree); a Designer file holds
 // point sizes only, so the sizes are set here and the families come from the file.
@@ -738,8 +736,8 @@ void TFrmMain::btnCancelClick()
     const bool running = control && control->running.load();
     if (!running || outcome != RunOutcome::Completed)
         return;
-    if (!dialogs.Question(this, QStringLiteral("中断確認"),
-                          QStringLiteral("取得処理を中断します。\nよろしいですか？"), false))
+    if (!dialogs.Question(this, QStringLiteral("中断確認"), QStringLiteral("取得処理を中断します。\nよろしいですか？"),
+                          false))
         return;
     // The run may have ended while the question was open: then only the outcome changes.
     outcome = RunOutcome::Cancelled;

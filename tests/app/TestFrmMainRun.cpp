@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "WindowFixture.h"
-#include "app/settings/FormSettings.h"
 #include "app/TMyEdit.h"
+#include "app/settings/FormSettings.h"
 #include "tests/testsite/TestSite.h"
 
 using namespace apptest;
