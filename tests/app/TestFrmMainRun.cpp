@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include "WindowFixture.h"
@@ -234,6 +235,28 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("保存先のファイルを作成できませんでした。"));
         w.VerifyRestoredForm();
+    }
+
+    void groupBoxesAreLockedAsWholesForARun()
+    {
+        RunWindow w;
+        w.C<QCheckBox>("chkImgSave")->setChecked(true);
+        w.C<QLineEdit>("txtDirPath")->setText(w.folder.Base());
+        w.StartKeywordRun(QStringLiteral("no-such-things"));
+        for (const char* name : {"grp01", "grp02", "grp03", "lblCtgr", "cmbCtgr", "txtDirPath", "chkDetail"})
+            QVERIFY2(!w.C<QWidget>(name)->isEnabled(), name);
+        // The help icons keep their colours in the locked box.
+        auto* icon = w.C<QLabel>("img01");
+        const QPixmap pixmap = icon->pixmap();
+        QCOMPARE(icon->style()->generatedIconPixmap(QIcon::Disabled, pixmap, nullptr).toImage(), pixmap.toImage());
+
+        w.WaitUntilIdle();
+        w.VerifyRestoredForm();
+        // Inside the boxes each control's own rule holds again.
+        for (const char* name : {"grp01", "grp02", "grp03", "txtDirPath", "btnDirPath", "chkSeller"})
+            QVERIFY2(w.C<QWidget>(name)->isEnabled(), name);
+        for (const char* name : {"priceMinEdit", "lblPrice2", "txtSeller", "lblSell", "TreeView"})
+            QVERIFY2(!w.C<QWidget>(name)->isEnabled(), name);
     }
 
     void cancelAnsweredNoLetsTheRunGoOn()
