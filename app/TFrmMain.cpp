@@ -3,6 +3,7 @@
 #include "app/TFrmMain.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -646,6 +647,9 @@ void TFrmMain::btnActionClick()
     job.outputPath = FileSystemPath(outputPath);
     engine::EngineSettings settings = engineSettings;
     settings.tempPagePath = FileSystemPath(baseFolder + QLatin1String(kTempPageRelativePath));
+    // The variable LOTSCOPE_PROXY wins over the settings file's proxy.
+    if (settings.fetch.proxy.empty())
+        settings.fetch.proxy = ChooseProxy("", std::getenv("LOTSCOPE_PROXY"), proxySetting);
     control = std::make_shared<engine::RunControl>();
     // Running from here, not from the worker's first step: a Cancel click before the thread gets
     // going is then a cancel request and never taken for the end of the run.
@@ -929,6 +933,8 @@ void TFrmMain::btnClearClick()
 
 void TFrmMain::LoadSettings()
 {
+    // The proxy has no field in the form: it is read here and never written.
+    proxySetting = ReadProxySetting(FileSystemPath(SettingsPath()));
     FormSettings settings;
     if (!ReadFormSettings(FileSystemPath(SettingsPath()), settings))
         return;

@@ -133,6 +133,7 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     std::shared_ptr<engine::RunControl> control; // running, itemsWritten and the stop flag of the run
     QString outputPath;
     std::string subCategories;
+    std::string proxySetting; // Proxy of the settings file, read at start
 
     bool categoryStorePresent = false;
     QString storeError; // the store exists but cannot be used

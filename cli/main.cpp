@@ -20,6 +20,7 @@
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
+#include "app/settings/FormSettings.h"
 #include "desktop/DataFolder.h"
 #include "engine/CsvWriter.h"
 #include "category/TodayCategoryBuilder.h"
@@ -162,6 +163,8 @@ std::string Usage()
            "  --seller ID          seller mode: the listings of one seller\n"
            "  --images DIR         save the item images into DIR\n"
            "  --encoding WORD      the CSV file's bytes: cp932 (the default) or utf-8 (no byte-order mark)\n"
+           "  --proxy URL          download through this proxy (http://, https:// or socks5://HOST:PORT);\n"
+           "                       else LOTSCOPE_PROXY, else Proxy in section Config of db/lt.ini\n"
            "\n"
            "Other:\n"
            "  --list-categories [ID]  list the top categories, or the tree of one with each node's\n"
@@ -186,6 +189,7 @@ struct Options
 {
     engine::SearchJob job;
     engine::TypedSearchText typed; // --keyword and --seller as given (UTF-8)
+    std::string proxy;             // --proxy
     std::string subRequest;        // --sub as given: positions, IDs or names
     bool haveSub = false;
     bool haveBounds = false;
@@ -296,6 +300,11 @@ Options ParseArguments(int argc, char** argv)
             job.sortOrder = ParseChoice(arg, value(), OrderWords(), true, 0, 9);
         } else if (arg == "--condition") {
             job.conditions[static_cast<size_t>(ParseChoice(arg, value(), ConditionWords(), true, 1, 6))] = true;
+        } else if (arg == "--proxy") {
+            options.proxy = value();
+            if (!web::IsProxyAddress(options.proxy))
+                throw UsageError{"--proxy expects an address such as http://proxy.example:8080 or "
+                                 "socks5://127.0.0.1:1080, not \"" + options.proxy + "\""};
         } else if (arg == "--encoding") {
             options.csvEncoding = ParseChoice(arg, value(), EncodingWords(), false) == 1 ? engine::CsvEncoding::Utf8
                                                                                           : engine::CsvEncoding::Cp932;
@@ -623,6 +632,7 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
         return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
     category::BuilderSettings settings;
     settings.pagePath = baseFolder + "tmp.dat";
+    settings.fetch.proxy = ChooseProxy("", std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
 
     if (request.layout != BuildRequest::Layout::Today && !request.topCategory) {
         bool nothingRead = false;
@@ -682,7 +692,7 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
 }
 
 // The run's outcome as the command line reports it: a message on standard error and the exit code.
-int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
+int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath, const std::string& proxy)
 {
     using engine::RunEnd;
     // A run that failed after writing rows leaves the older file alone and its rows beside it.
@@ -699,7 +709,8 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath)
         return Fail(kExitCancelled, "cancelled; the rows collected so far are in " + outputPath);
     case RunEnd::SiteUnreachable:
         return Fail(kExitUnreachable, "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
-                                          (result.message.empty() ? std::string() : " (" + result.message + ")"));
+                                          (result.message.empty() ? std::string() : " (" + result.message + ")") +
+                                          (proxy.empty() ? std::string() : " (through the proxy " + proxy + ")"));
     case RunEnd::SiteError:
         return Fail(kExitUnreachable, "サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) +
                                           "）。時間をおいて再度お試しください。" +
@@ -841,10 +852,19 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     engine::EngineSettings settings;
     settings.tempPagePath = baseFolder + "db/tmp.dat";
     settings.csvEncoding = options.csvEncoding;
+    // The proxy: --proxy, else LOTSCOPE_PROXY, else the settings file's.
+    settings.fetch.proxy =
+        ChooseProxy(options.proxy, std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
+    if (!settings.fetch.proxy.empty() && !web::IsProxyAddress(settings.fetch.proxy))
+        return Fail(kExitUsage, "the proxy \"" + settings.fetch.proxy + "\" (" +
+                                    (options.proxy.empty() && std::getenv("LOTSCOPE_PROXY") != nullptr
+                                         ? "LOTSCOPE_PROXY"
+                                         : "Proxy in db/lt.ini") +
+                                    ") is not an address such as http://proxy.example:8080");
     CliHost host(topCategoryCode, tree);
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
-    return ReportRunEnd(result, job.outputPath);
+    return ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
 }
 
 } // namespace

@@ -303,6 +303,10 @@ bool Configure(CURL* handle, const char* agent, const FetchOptions& options, cur
     set(CURLOPT_PROXY, options.proxy.c_str());
     // A proxy's own answer to CONNECT is not the site's answer: its headers stay out of the tracker.
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Through an http(s) proxy every download is tunnelled, plain http ones too: the proxy relays
+    // bytes and never answers in the site's place.
+    if (!options.proxy.empty())
+        set(CURLOPT_HTTPPROXYTUNNEL, 1L);
     if (options.session != nullptr && options.session->Handle() != nullptr)
         set(CURLOPT_SHARE, static_cast<CURLSH*>(options.session->Handle()));
     set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -454,7 +458,7 @@ bool IsProxyAddress(const std::string& text)
     if (url == nullptr)
         return false;
     const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(url, &curl_url_cleanup);
-    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    if (curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return false;
     auto part = [&](CURLUPart which) {
         char* value = nullptr;

@@ -58,6 +58,26 @@ std::vector<std::string_view> FormSettingsKeys()
     return keys;
 }
 
+std::string ReadProxySetting(const std::string& path)
+{
+    IniFile file;
+    if (file.Load(path) != IniFile::LoadResult::Loaded)
+        return {};
+    std::string proxy = file.ReadString(kSettingsSection, "Proxy", "");
+    const size_t first = proxy.find_first_not_of(" \t");
+    const size_t last = proxy.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : proxy.substr(first, last - first + 1);
+}
+
+std::string ChooseProxy(const std::string& commandLine, const char* variable, const std::string& settingsFile)
+{
+    if (!commandLine.empty())
+        return commandLine;
+    if (variable != nullptr && *variable != '\0')
+        return variable;
+    return settingsFile;
+}
+
 bool ReadFormSettings(const std::string& path, FormSettings& settings)
 {
     IniFile file;

@@ -34,6 +34,15 @@ struct FormSettings
     bool operator==(const FormSettings&) const = default;
 };
 
+// The proxy of key Proxy in section Config: read, never written by the form (the form has no field
+// for it, and writing the settings keeps what the file holds besides the form's keys). Empty when
+// the file or the key is missing.
+std::string ReadProxySetting(const std::string& path);
+
+// The proxy the downloads use: the command line's wins over the variable LOTSCOPE_PROXY (given
+// here as variable, null when unset), which wins over the settings file's. Empty: direct.
+std::string ChooseProxy(const std::string& commandLine, const char* variable, const std::string& settingsFile);
+
 // The keys of section Config in the order they are written.
 std::vector<std::string_view> FormSettingsKeys();
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "category/CategoryStore.h"
+#include "tests/support/TestProxy.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Text.h"
 
@@ -744,6 +745,67 @@ TEST_F(CliTest, PositionGivenTwiceIsSearchedOnce)
         kList + "2084292086/?&auccat=2084292086&s1=score2&mode=2",
     };
     EXPECT_EQ(expected, RequestedAddresses());
+}
+
+// Downloads through a proxy: --proxy wins over LOTSCOPE_PROXY, which wins over Proxy in the
+// settings file; a proxy that cannot carry the run ends it as "site unreachable", naming the proxy.
+TEST_F(CliTest, ProxyChoiceAndOutcome)
+{
+    testsupport::TestProxy tunnel(testsupport::TestProxy::Mode::Tunnel, site_->HttpsPort(), site_->HttpPort());
+    testsupport::TestProxy credentials(testsupport::TestProxy::Mode::AskForCredentials, site_->HttpsPort(),
+                                       site_->HttpPort());
+    const std::string refusing = "http://127.0.0.1:1";
+    struct Case
+    {
+        std::string commandLine, variable, settingsFile;
+        int exitCode;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {tunnel.Address(), refusing, refusing, 0, ""},
+        {"", tunnel.Address(), refusing, 0, ""},
+        {"", "", tunnel.Address(), 0, ""},
+        {"", refusing, tunnel.Address(), 3, "(through the proxy " + refusing + ")"},
+        {refusing, "", "", 3, "(through the proxy " + refusing + ")"},
+        {credentials.Address(), "", "", 3, "(through the proxy " + credentials.Address() + ")"},
+        {"", "proxy.example", "", 2, "LOTSCOPE_PROXY"},
+        {"", "", "nonsense", 2, "Proxy in db/lt.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine + " | " + c.variable + " | " + c.settingsFile);
+        site_->ClearRequests();
+        const fs::path csv = folder_ / "proxy.csv";
+        fs::remove(csv);
+        std::ofstream(folder_ / "db" / "lt.ini") << "[Config]\r\nProxy=" << c.settingsFile << "\r\n";
+        if (c.variable.empty())
+            ::unsetenv("LOTSCOPE_PROXY");
+        else
+            ::setenv("LOTSCOPE_PROXY", c.variable.c_str(), 1);
+        std::vector<std::string> args{"--output", csv.string(), "--keyword", "カメラ"};
+        if (!c.commandLine.empty())
+            args.insert(args.end(), {"--proxy", c.commandLine});
+        const CliResult result = Run(args);
+        ::unsetenv("LOTSCOPE_PROXY");
+        EXPECT_EQ(c.exitCode, result.exitCode) << result.errorText;
+        EXPECT_NE(std::string::npos, result.errorText.find(c.message)) << result.errorText;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(Expected("keyword-simple.csv"), MaskTimestamps(ReadFile(csv)));
+        } else {
+            EXPECT_TRUE(site_->Requests().empty());
+        }
+    }
+    EXPECT_EQ(tunnel.ConnectRequests(), 3);
+}
+
+TEST_F(CliTest, ProxyThatIsNoAddressIsRefused)
+{
+    for (const char* proxy : {"not a url", "ftp://proxy.example:21", "http://", "http://proxy.example:8080/path"}) {
+        SCOPED_TRACE(proxy);
+        const CliResult result = Run({"--output", (folder_ / "out.csv").string(), "--keyword", "a", "--proxy", proxy});
+        EXPECT_EQ(2, result.exitCode);
+        EXPECT_NE(std::string::npos, result.errorText.find("--proxy expects an address")) << result.errorText;
+    }
+    EXPECT_TRUE(site_->Requests().empty());
 }
 
 } // namespace

@@ -292,4 +292,74 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
     ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
+// Five searches of one run to one host: the connection is kept from one download to the next.
+class ConnectionReuseTest : public RunEndToEndTest
+{
+  protected:
+    void SetUpFiveSearches()
+    {
+        for (int position = 1; position <= 5; ++position) {
+            const std::string code = std::to_string(5000 + position);
+            fixture.host.treeNodes[position] = {code, 0, " K" + std::to_string(position), ""};
+            site.SetPage(kSite, "/category/list/" + code + "/?&auccat=" + code + "&s1=score2&mode=2",
+                         {SearchPage("1件", {"k" + code})});
+        }
+        fixture.job.topCategory = 1;
+        fixture.job.subCategories = "1,2,3,4,5,";
+    }
+
+    std::string FiveRows() const
+    {
+        std::string rows = kSimpleHeader;
+        for (int code = 5001; code <= 5005; ++code)
+            rows += SimpleRowOf("k" + std::to_string(code));
+        return rows;
+    }
+};
+
+TEST_F(ConnectionReuseTest, FiveSearchesToOneHostUseOneConnection)
+{
+    SetUpFiveSearches();
+    Run();
+    EXPECT_EQ(Requests().size(), 5u);
+    EXPECT_EQ(site.ConnectionCount(), 1);
+    EXPECT_EQ(CsvUtf8(), FiveRows());
+    ExpectEndedCleanly(engine::RunEnd::Done);
+}
+
+TEST_F(ConnectionReuseTest, ServerThatClosesEveryConnectionStillGetsEveryPage)
+{
+    site.SetKeepAlive(false);
+    SetUpFiveSearches();
+    Run();
+    EXPECT_EQ(Requests().size(), 5u);
+    EXPECT_EQ(site.ConnectionCount(), 5);
+    EXPECT_EQ(CsvUtf8(), FiveRows());
+    ExpectEndedCleanly(engine::RunEnd::Done);
+}
+
+TEST_F(ConnectionReuseTest, ConnectionClosedWhileIdleIsOpenedAgain)
+{
+    // The server drops an idle connection after a second; the run pauses longer between downloads.
+    site.SetKeepAliveTimeout(1);
+    fixture.settings.pauseMilliseconds = 1600;
+    SetUpFiveSearches();
+    fixture.job.subCategories = "1,2,";
+    Run();
+    EXPECT_EQ(Requests().size(), 2u);
+    EXPECT_EQ(site.ConnectionCount(), 2);
+    EXPECT_EQ(CsvUtf8(), std::string(kSimpleHeader) + SimpleRowOf("k5001") + SimpleRowOf("k5002"));
+    ExpectEndedCleanly(engine::RunEnd::Done);
+}
+
+TEST_F(ConnectionReuseTest, FreshConnectionsWhenSharingIsTurnedOff)
+{
+    ::setenv("LOTSCOPE_FRESH_CONNECTIONS", "1", 1);
+    SetUpFiveSearches();
+    Run();
+    ::unsetenv("LOTSCOPE_FRESH_CONNECTIONS");
+    EXPECT_EQ(site.ConnectionCount(), 5);
+    EXPECT_EQ(CsvUtf8(), FiveRows());
+}
+
 } // namespace

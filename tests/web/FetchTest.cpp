@@ -3,6 +3,7 @@
 #include "web/Fetch.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestProxy.h"
 #include "tests/testsite/TestSite.h"
 #include "web/PageFile.h"
 
@@ -493,6 +494,59 @@ TEST_F(FetchTest, RedirectsAreCheckedHopByHop)
         EXPECT_NE(request.host, "auctions.c.yimg.jp");
         EXPECT_NE(request.target, "/c");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProxyAddressTest, OnlyProxyAddressesAreTaken)
+{
+    for (const char* good : {"http://proxy.example:8080", "https://proxy.example", "socks5://127.0.0.1:1080",
+                             "socks5h://proxy.example:1080", "http://user:secret@proxy.example:3128/"})
+        EXPECT_TRUE(web::IsProxyAddress(good)) << good;
+    for (const char* bad : {"", "proxy.example:8080", "ftp://proxy.example", "http://", "http://proxy.example/x",
+                            "http://proxy.example?q=1", "not a url"})
+        EXPECT_FALSE(web::IsProxyAddress(bad)) << bad;
+}
+
+// A proxy that wants credentials or says nothing is no way to the site: the page is not opened.
+TEST_F(FetchTest, ProxyThatRefusesOrStallsOpensNoPage)
+{
+    using testsupport::TestProxy;
+    site.SetPage("auctions.yahoo.co.jp", "/p", {"page"});
+    options.stallSeconds = 1;
+    options.connectSeconds = 2;
+    options.totalSeconds = 3;
+    for (TestProxy::Mode mode : {TestProxy::Mode::AskForCredentials, TestProxy::Mode::Silent}) {
+        TestProxy proxy(mode, site.HttpsPort(), site.HttpPort());
+        options.proxy = proxy.Address();
+        PlaceOlderPage();
+        const auto started = std::chrono::steady_clock::now();
+        const web::FetchResult result = web::FetchUrlToFile("https://auctions.yahoo.co.jp/p", oldPage, options);
+        EXPECT_FALSE(result.Stored()) << web::FetchStatusName(result.status);
+        EXPECT_NE(result.status, web::FetchStatus::HttpError);
+        EXPECT_FALSE(web::FileExists(oldPage));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+    }
+    EXPECT_TRUE(site.Requests().empty());
+}
+
+TEST_F(FetchTest, ProxyTunnelCarriesPagesOverOneConnection)
+{
+    using testsupport::TestProxy;
+    site.SetPage("auctions.yahoo.co.jp", "/a", {"first"});
+    site.SetPage("auctions.yahoo.co.jp", "/b", {"second"});
+    TestProxy proxy(TestProxy::Mode::Tunnel, site.HttpsPort(), site.HttpPort());
+    web::Session session;
+    options.proxy = proxy.Address();
+    options.session = &session;
+    ASSERT_TRUE(web::FetchUrlToFile("https://auctions.yahoo.co.jp/a", oldPage, options).Stored());
+    EXPECT_EQ(ReadFileBytes(oldPage), "first");
+    ASSERT_TRUE(web::FetchUrlToFile("https://auctions.yahoo.co.jp/b", oldPage, options).Stored());
+    EXPECT_EQ(ReadFileBytes(oldPage), "second");
+    EXPECT_EQ(proxy.ConnectRequests(), 1);
+    EXPECT_EQ(site.ConnectionCount(), 1);
 }
 
 } // namespace

@@ -92,6 +92,27 @@ TEST(FormSettings, RewritingKeepsForeignLinesAndKeyPositions)
     EXPECT_EQ(text.find("Word="), text.rfind("Word="));
 }
 
+// The proxy has no field in the form: it is read, and writing the form's settings keeps it.
+TEST(FormSettings, ProxyIsReadAndWrittenBackUnchanged)
+{
+    TempFolder folder;
+    const std::string path = folder.File("lt.ini");
+    WriteFileBytes(path, "[Config]\r\nProxy= socks5://127.0.0.1:1080 \r\nWord=old\r\n");
+    EXPECT_EQ(ReadProxySetting(path), "socks5://127.0.0.1:1080");
+    ASSERT_TRUE(WriteFormSettings(path, FormSettings{}));
+    EXPECT_NE(ReadFileBytes(path).find("Proxy= socks5://127.0.0.1:1080 \r\n"), std::string::npos);
+    EXPECT_EQ(ReadProxySetting(folder.File("missing.ini")), "");
+}
+
+TEST(FormSettings, CommandLineWinsOverTheVariableWhichWinsOverTheFile)
+{
+    EXPECT_EQ(ChooseProxy("http://a:1", "http://b:2", "http://c:3"), "http://a:1");
+    EXPECT_EQ(ChooseProxy("", "http://b:2", "http://c:3"), "http://b:2");
+    EXPECT_EQ(ChooseProxy("", "", "http://c:3"), "http://c:3");
+    EXPECT_EQ(ChooseProxy("", nullptr, "http://c:3"), "http://c:3");
+    EXPECT_EQ(ChooseProxy("", nullptr, ""), "");
+}
+
 TEST(FormSettings, AbsentAndUnreadableKeysTakeTheirDefaults)
 {
     TempFolder folder;
