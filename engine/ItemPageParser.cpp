@@ -350,38 +350,4 @@ ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& rec
     return ItemPageScanner(lines, record, stopFlag).Run();
 }
 
-void ParseItemPage(RunState& run, const std::string& url)
-{
-    const std::vector<std::string> lines = FetchPageLines(run, url);
-    const ItemPageScan scan = ScanItemPage(lines, run.record, run.control.stopRequested);
-    if (run.StopRequested())
-        return;
-    LookupShippingCost(run, scan.prefCode, scan.appId);
-    SaveNumberedImages(run);
-}
-
-void SaveNumberedImages(RunState& run)
-{
-    const ItemRecord& record = run.record;
-    if (!run.job.saveImages || !IsImageNameSafe(record[AuctionId]))
-        return;
-    const std::string folder = web::Trim(run.job.imageDir);
-    // The ID is code page 932 like every field; file names are UTF-8.
-    const std::string id = web::Cp932ToUtf8(record[AuctionId]);
-    for (int k = 1; k <= kImageFields; ++k) {
-        if (run.StopRequested())
-            return;
-        const std::string& url = record[Image1 + k - 1];
-        if (url.empty())
-            return;
-        char number[8];
-        std::snprintf(number, sizeof number, "%2.2d", k);
-        const std::string path = folder + id + "_" + number + ".jpg";
-        // A NUL byte taken from a broken page would cut the file name short.
-        if (path.find('\0') != std::string::npos)
-            return;
-        web::DownloadImageToFile(url, path, run.settings.fetch);
-    }
-}
-
 } // namespace engine

@@ -38,6 +38,11 @@ struct RunState
     int resultPagesRequested = 0; // result or seller page downloads attempted
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
     bool rowsWritten = false;     // at least one row went into the CSV file
+    // Pages no reader could read (a result or seller page, or an item page of neither layout):
+    // the run ends as "page layout not recognised". The last one is kept for the user to send in.
+    int unreadablePages = 0;
+    std::string unreadableAddress; // the last such page's address
+    std::string unreadableCopy;    // where it was kept ("db/unreadable.html"); empty when it could not be
 
     // The stop flag; a CSV write that failed stops the run the same way (nothing more can be kept).
     bool StopRequested() const
@@ -49,7 +54,9 @@ struct RunState
 };
 
 // Downloads address into the run's page file, pauses, and returns the file's lines (empty when
-// the address could not be opened). opened tells whether a file was there.
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened = nullptr);
+// the address could not be opened). opened tells whether a file was there, httpStatus the answer's
+// status (0 when none arrived). Only the walk (PageWalker) downloads pages.
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened = nullptr,
+                                        long* httpStatus = nullptr);
 
 } // namespace engine

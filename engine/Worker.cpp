@@ -1,5 +1,4 @@
-// The worker's body (Execute) and the run driver (RunSearch), with the page fetch every walker and
-// item parser uses.
+// The worker's body (Execute) and the run driver (RunSearch), with the page fetch of the walk.
 #include "engine/Worker.h"
 
 #include <cerrno>
@@ -85,10 +84,12 @@ std::string RunState::FetchedAtStamp() const
     return settings.fetchedAtStamp ? settings.fetchedAtStamp() : LocalTimeStamp();
 }
 
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened)
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened, long* httpStatus)
 {
     const std::string& path = run.pagePath;
-    web::FetchUrlToFile(address, path, run.settings.fetch);
+    const long status = web::FetchUrlToFile(address, path, run.settings.fetch);
+    if (httpStatus)
+        *httpStatus = status;
     if (run.settings.pauseMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
     const bool exists = web::FileExists(path);
@@ -156,7 +157,14 @@ RunResult RunSearch(RunState& run, PendingOutput& output)
         // Not one page of the run answered: the site (or the network) is down, which is not the
         // same as a search that found nothing.
         result.end = RunEnd::SiteUnreachable;
-    else
+    else if (run.unreadablePages > 0) {
+        // The site answered with pages that no reader understands: whatever rows the run wrote,
+        // the site has changed under it, and a run that looks complete would hide that.
+        result.end = RunEnd::LayoutNotRecognised;
+        result.address = run.unreadableAddress;
+        result.path = run.unreadableCopy;
+        result.message = std::to_string(run.unreadablePages) + " page(s) in a layout no reader understands";
+    } else
         result.end = run.rowsWritten ? RunEnd::Done : RunEnd::NothingFound;
     return result;
 }

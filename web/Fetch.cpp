@@ -286,14 +286,16 @@ int NextUserAgentIndex()
     return static_cast<int>((std::uint64_t{5} * next) >> 32);
 }
 
-void FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options)
+long FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options)
 {
     try {
         const char* agent = UserAgentText(NextUserAgentIndex());
-        Transfer(address, path, agent, options);
+        const TransferResult result = Transfer(address, path, agent, options);
+        return result.opened ? result.status : 0;
     } catch (...) {
         RemoveFile(path);
     }
+    return 0;
 }
 
 bool DownloadImageToFile(const std::string& address, const std::string& path, const FetchOptions& options)

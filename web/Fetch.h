@@ -28,8 +28,9 @@ int NextUserAgentIndex();
 
 // Downloads address into path. Afterwards a file exists at path exactly when the address could be
 // opened; it then holds the body byte for byte, whatever the HTTP status. An older file at path is
-// deleted when the address cannot be opened. Draws one user agent. Never throws.
-void FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options = {});
+// deleted when the address cannot be opened. Draws one user agent. Never throws. Returns the final
+// answer's HTTP status, 0 when none arrived.
+long FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options = {});
 
 // Image download on the same machinery, without drawing a user agent. Returns whether a file was
 // written. Never throws.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
+#include "engine/PageWalker.h"
 #include "engine/ListingParser.h"
 #include "engine/OutputFile.h"
 #include "engine/Worker.h"
