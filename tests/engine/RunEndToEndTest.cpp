@@ -125,7 +125,7 @@ TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
         site.SetPage(kSite, "/category/list/" + code + "/?&auccat=" + code + "&s1=score2&mode=2",
                      {SearchPage("1件", {"c" + code})});
     }
-    site.SetPage(kSite, "/category/list/2003/?&auccat=2003&s1=score2&mode=2", {"<html></html>\n"}); // no items
+    site.SetPage(kSite, "/category/list/2003/?&auccat=2003&s1=score2&mode=2", {SearchPage("0件", {})}); // no items
     fixture.job.topCategory = 4;
     fixture.job.topCategoryName = web::Sjis("家電、AV、カメラ");
     fixture.job.subCategories = "1,2,3,4,5,6,7,";
@@ -262,8 +262,10 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
                        "href=\"https://paypayfleamarket.yahoo.co.jp/item/z2\"\n</li>\n" +
                        PageTail();
     site.SetPage(kSite, "/search/search?&va=x&s1=score2&mode=2", {page});
-    site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1", {"<html></html>\n"});
-    site.SetPage("paypayfleamarket.yahoo.co.jp", "/item/z2", {"<html></html>\n"});
+    // Item pages of the specified layouts holding one value each.
+    site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1", {"<html>\n<th>個数</th>\n<td>1</td>\n</tr>\n</html>\n"});
+    site.SetPage("paypayfleamarket.yahoo.co.jp", "/item/z2",
+                 {"<html>\n<table><tr><th>発送元の地域</th><td>大阪府</td></tr></table>\n</html>\n"});
     fixture.job.keyword = "x";
     fixture.job.withDetail = true;
 
