@@ -1,6 +1,7 @@
 // The two developer commands that rebuild the category tables from the site.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,12 @@ namespace category {
 struct BuilderSettings
 {
     std::string pagePath; // the executable's folder + "tmp.dat"
-    web::FetchOptions fetch;
+    // A category listing may be larger than a run's pages: the developer commands allow 64 MB.
+    web::FetchOptions fetch = [] {
+        web::FetchOptions options;
+        options.pageLimitBytes = std::uint64_t{64} << 20;
+        return options;
+    }();
     int pauseMilliseconds = 300; // after every download, before the page file is read
 };
 

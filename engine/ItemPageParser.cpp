@@ -3,8 +3,11 @@
 // cost and the numbered image files.
 #include "engine/ItemPageParser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "engine/DetailText.h"
 #include "engine/ShippingCost.h"
@@ -71,10 +74,44 @@ class ItemPageScanner
             if (Stopped())
                 break;
         }
+        // Each description block overwrites the one before, so only the last one met is read: a
+        // page of description openers costs one block, not 299 lines for every line.
+        if (descriptionStart_)
+            ReadDescription(*descriptionStart_);
         return std::move(scan_);
     }
 
   private:
+    // The converted and the cleaned text of the lines read lately. The blocks that read ahead of
+    // the scan (table values, condition, rating) overlap when their openers stand close together;
+    // without these, a page of openers would convert each line up to 29 times.
+    struct CachedLine
+    {
+        size_t index = SIZE_MAX;
+        std::string text;
+    };
+    static constexpr size_t kCachedLines = 64;
+
+    const std::string& ConvertedLine(size_t index)
+    {
+        CachedLine& entry = converted_[index % kCachedLines];
+        if (entry.index != index) {
+            entry.text = TrimConvert(lines_[index]);
+            entry.index = index;
+        }
+        return entry.text;
+    }
+
+    const std::string& CleanedLine(size_t index)
+    {
+        CachedLine& entry = cleaned_[index % kCachedLines];
+        if (entry.index != index) {
+            entry.text = TrimView(web::StripTags(ConvertedLine(index)));
+            entry.index = index;
+        }
+        return entry.text;
+    }
+
     bool Stopped() const { return stopFlag_.load(std::memory_order_relaxed); }
 
     // Whether line f + i may still be read by a block that reads downward: the page's last line
@@ -116,7 +153,7 @@ class ItemPageScanner
     // A "</th" line: the label stands on the line above.
     void ReadLabelAbove(size_t f)
     {
-        std::string label = TrimConvert(lines_[f - 1]);
+        std::string label = ConvertedLine(f - 1);
         label = web::ReplaceFirst(label, "</a>", "", true);
         label = web::ReplaceFirst(label, ">", "", true);
         const int column = LookupDetailLabel(label);
@@ -127,7 +164,7 @@ class ItemPageScanner
     // A "<th" line: the label is the line itself.
     void ReadLabelRow(size_t f)
     {
-        const std::string label = Clean(lines_[f]);
+        const std::string& label = CleanedLine(f);
         if (label == Jp().condition) {
             ReadCondition(f);
             return;
@@ -145,7 +182,7 @@ class ItemPageScanner
             const std::string_view kind = SecondToFourth(line);
             if (kind == "/td" || kind == "/tr" || Begins(line, "<tr"))
                 break;
-            value += Clean(lines_[f + i]);
+            value += CleanedLine(f + i);
         }
         if (value.empty())
             return;
@@ -161,7 +198,7 @@ class ItemPageScanner
             const std::string_view line = TrimView(lines_[f + i]);
             if (Begins(line, "</t") || Begins(line, "</d"))
                 break;
-            value += TrimConvert(lines_[f + i]);
+            value += ConvertedLine(f + i);
         }
         if (value.empty())
             return;
@@ -172,25 +209,42 @@ class ItemPageScanner
         record_[Condition] = TrimView(condition);
     }
 
+    // The list reads from the line after f to its end (a "</u" line or the footer) or to the page's
+    // last line, and takes the first quoted value of its first ten image lines. The ends and the
+    // image lines of the page are found once, so that a page of many list openers stays linear.
     void ReadImageList(size_t f)
     {
+        if (!imageIndexReady_)
+            IndexImageLists();
+        const size_t lastReadable = lines_.size() - 1;
+        const auto listEnd = std::upper_bound(imageListEnds_.begin(), imageListEnds_.end(), f);
+        const size_t end = listEnd == imageListEnds_.end() ? lastReadable : std::min(*listEnd, lastReadable);
         int stored = 0;
-        for (size_t k = 1; stored < kImageFields && Readable(f, k); ++k) {
-            const std::string_view raw = lines_[f + k];
-            const std::string_view line = TrimView(raw);
-            if (Begins(line, "</u") || (Begins(line, "<di") && Contains(raw, "ProductImage__footer")))
-                break;
-            if (!Begins(line, "<im"))
-                continue;
-            const std::string text = TrimConvert(raw);
+        for (auto image = std::upper_bound(imageLines_.begin(), imageLines_.end(), f);
+             image != imageLines_.end() && *image < end && stored < kImageFields; ++image) {
+            const std::string text = TrimConvert(lines_[*image]);
             const size_t open = text.find('"');
-            if (open == std::string::npos)
-                continue;
             const size_t close = text.find('"', open + 1);
-            if (close == std::string::npos)
-                continue;
             record_[Image1 + stored] = text.substr(open + 1, close - open - 1);
             ++stored;
+        }
+    }
+
+    // The lines that end an image list, and the image lines that hold a quoted value (the
+    // conversion keeps every double quote, so the raw line tells).
+    void IndexImageLists()
+    {
+        imageIndexReady_ = true;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const std::string_view raw = lines_[i];
+            const std::string_view line = TrimView(raw);
+            if (Begins(line, "</u") || (Begins(line, "<di") && Contains(raw, "ProductImage__footer"))) {
+                imageListEnds_.push_back(i);
+            } else if (Begins(line, "<im")) {
+                const size_t open = line.find('"');
+                if (open != std::string_view::npos && line.find('"', open + 1) != std::string_view::npos)
+                    imageLines_.push_back(i);
+            }
         }
     }
 
@@ -206,7 +260,7 @@ class ItemPageScanner
             if (!paymentsDone_)
                 f += ReadPayments(f);
         } else if (Contains(raw, "__commentBody"))
-            ReadDescription(f);
+            descriptionStart_ = f;
     }
 
     void ReadRatingCount(size_t f)
@@ -216,7 +270,7 @@ class ItemPageScanner
             const std::string_view line = TrimView(lines_[f + i]);
             if (Begins(line, "</d") || Begins(line, "<di"))
                 break;
-            value += TrimConvert(lines_[f + i]);
+            value += ConvertedLine(f + i);
         }
         if (!value.empty())
             record_[SellerRating] = TrimView(web::StripTags(value));
@@ -327,6 +381,12 @@ class ItemPageScanner
     const std::atomic<bool>& stopFlag_;
     ItemPageScan scan_;
     bool paymentsDone_ = false;
+    std::optional<size_t> descriptionStart_;
+    std::array<CachedLine, kCachedLines> converted_;
+    std::array<CachedLine, kCachedLines> cleaned_;
+    bool imageIndexReady_ = false;
+    std::vector<size_t> imageListEnds_;
+    std::vector<size_t> imageLines_;
 };
 
 } // namespace

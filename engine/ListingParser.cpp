@@ -6,6 +6,7 @@
 // because a double quote is never part of a multi-byte sequence).
 #include "engine/ListingParser.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/LineText.h"
@@ -23,6 +24,9 @@ using line::TrimView;
 
 // The category path looks at no more than this many lines below its "<ul" line.
 constexpr size_t kCategoryLookahead = 79;
+// The most lines one item block may span. A block of the site has some dozens; a page without the
+// next item's opening line would otherwise make each of its items read to the page's end.
+constexpr size_t kItemBlockLines = 2000;
 
 // A link to an item page: the item-page host of the line markup, or today's item pages on the
 // auction site's host.
@@ -203,7 +207,8 @@ ItemRecord ParseListingItem(const std::vector<std::string>& lines, size_t start,
     ItemRecord record;
     std::string conditionsText;
     const size_t count = lines.size();
-    for (size_t i = start; i < count; ++i) {
+    const size_t blockEnd = std::min(count, start + kItemBlockLines);
+    for (size_t i = start; i < blockEnd; ++i) {
         const std::string& rawLine = lines[i];
         const std::string_view trimmed = TrimView(rawLine);
         if (IsItemEnd(rawLine, trimmed))
@@ -251,7 +256,8 @@ ItemRecord ParseSellerListingItem(const std::vector<std::string>& lines, size_t 
     record[SellerId] = sellerId;
     record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
     const size_t count = lines.size();
-    for (size_t i = start; i < count; ++i) {
+    const size_t blockEnd = std::min(count, start + kItemBlockLines);
+    for (size_t i = start; i < blockEnd; ++i) {
         const std::string& rawLine = lines[i];
         const std::string_view trimmed = TrimView(rawLine);
         if (IsItemEnd(rawLine, trimmed))

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
+#include <climits>
 
 #include "engine/FleaMarketParser.h"
 #include "engine/ItemPageParser.h"
@@ -71,20 +72,30 @@ struct LoadedPage
     bool ClientError() const { return httpStatus >= 400 && httpStatus < 500 && httpStatus != 429; }
 };
 
-LoadedPage LoadPage(RunState& run, const std::string& address)
+LoadedPage LoadPage(RunState& run, const std::string& address, web::AddressKind kind, web::FetchResult* outcome = nullptr)
 {
     LoadedPage page;
-    page.lines = FetchPageLines(run, address, &page.opened, &page.httpStatus);
+    web::FetchResult fetched;
+    page.lines = FetchPageLines(run, address, kind, &fetched);
+    page.opened = fetched.Stored();
+    page.httpStatus = fetched.httpStatus;
+    if (outcome)
+        *outcome = std::move(fetched);
     return page;
 }
 
 // Downloads one result or seller page and counts it for the run's reachability.
 LoadedPage LoadResultPage(RunState& run, const std::string& address)
 {
+    web::FetchResult fetched;
     ++run.resultPagesRequested;
-    LoadedPage page = LoadPage(run, address);
-    if (page.opened)
+    LoadedPage page = LoadPage(run, address, web::AddressKind::SearchPage, &fetched);
+    if (fetched.Stored()) {
         ++run.resultPagesOpened;
+    } else if (fetched.status == web::FetchStatus::HttpError) {
+        run.siteErrorStatus = fetched.httpStatus;
+        run.siteErrorAddress = address;
+    }
     return page;
 }
 
@@ -207,7 +218,12 @@ int ParseAnnouncedCount(std::string text, bool sellerMode)
         ++begin;
     int value = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ec != std::errc() || ptr != end)
+    if (begin == end || ptr != end)
+        return 0;
+    // A count too large for an int is still a count: it reaches the cap like any large one.
+    if (ec == std::errc::result_out_of_range)
+        return *begin == '-' ? 0 : INT_MAX;
+    if (ec != std::errc())
         return 0;
     return value;
 }
@@ -421,7 +437,7 @@ void NoteUnreadablePage(RunState& run, const std::string& address)
 
 std::string QueryShippingCost(RunState& run, const std::string& requestUrl)
 {
-    return ReadShipmentsPrice(FetchPageLines(run, requestUrl), run.control.stopRequested);
+    return ReadShipmentsPrice(FetchPageLines(run, requestUrl, web::AddressKind::Shipments), run.control.stopRequested);
 }
 
 void LookupShippingCost(RunState& run, int prefCode, const std::string& appId)
@@ -437,7 +453,7 @@ void ParseItemPage(RunState& run, const std::string& url, const TodayCard* card)
     ItemPageScan scan;
     bool recognised = false;
     {
-        const LoadedPage page = LoadPage(run, url);
+        const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
         const ItemRecord before = run.record;
         scan = ScanItemPage(page.lines, run.record, run.control.stopRequested);
         if (run.StopRequested())
@@ -468,7 +484,7 @@ void ParseItemPage(RunState& run, const std::string& url, const TodayCard* card)
 void ParseFleaMarketItemPage(RunState& run, const std::string& url)
 {
     {
-        const LoadedPage page = LoadPage(run, url);
+        const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
         const std::string text = page.Text();
         if (page.opened && !FindNextData(text).empty()) {
             const TodayFleaPage today = ReadTodayFleaPage(text, run.record);
@@ -492,9 +508,8 @@ void SaveNumberedImages(RunState& run)
     const ItemRecord& record = run.record;
     if (!run.job.saveImages || !IsImageNameSafe(record[AuctionId]))
         return;
+    const std::string& id = record[AuctionId];
     const std::string folder = web::Trim(run.job.imageDir);
-    // The ID is code page 932 like every field; file names are UTF-8.
-    const std::string id = web::Cp932ToUtf8(record[AuctionId]);
     for (int k = 1; k <= kImageFields; ++k) {
         if (run.StopRequested())
             return;
@@ -504,9 +519,6 @@ void SaveNumberedImages(RunState& run)
         char number[8];
         std::snprintf(number, sizeof number, "%2.2d", k);
         const std::string path = folder + id + "_" + number + ".jpg";
-        // A NUL byte taken from a broken page would cut the file name short.
-        if (path.find('\0') != std::string::npos)
-            return;
         web::DownloadImageToFile(url, path, run.settings.fetch);
     }
 }

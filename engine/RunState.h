@@ -9,6 +9,7 @@
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
 #include "engine/Worker.h"
+#include "web/Fetch.h"
 
 namespace engine {
 
@@ -37,26 +38,32 @@ struct RunState
     std::string lastItemId;
     int resultPagesRequested = 0; // result or seller page downloads attempted
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
+    long siteErrorStatus = 0;     // the last 5xx or 429 that a result or seller page answered
+    std::string siteErrorAddress; // the page that answered it
     bool rowsWritten = false;     // at least one row went into the CSV file
     // Pages no reader could read (a result or seller page, or an item page of neither layout):
     // the run ends as "page layout not recognised". The last one is kept for the user to send in.
     int unreadablePages = 0;
     std::string unreadableAddress; // the last such page's address
     std::string unreadableCopy;    // where it was kept ("db/unreadable.html"); empty when it could not be
+    // Set when a downloaded page could not be saved locally: the run ends as an output error.
+    std::string pageWriteError;
 
-    // The stop flag; a CSV write that failed stops the run the same way (nothing more can be kept).
+    // The stop flag; a CSV write or a page file write that failed stops the run the same way
+    // (nothing more can be kept).
     bool StopRequested() const
     {
-        return control.stopRequested.load(std::memory_order_relaxed) || outputFile.Failed();
+        return control.stopRequested.load(std::memory_order_relaxed) || outputFile.Failed() ||
+               !pageWriteError.empty();
     }
     // The "取得日時" stamp of an item started now.
     std::string FetchedAtStamp() const;
 };
 
-// Downloads address into the run's page file, pauses, and returns the file's lines (empty when
-// the address could not be opened). opened tells whether a file was there, httpStatus the answer's
-// status (0 when none arrived). Only the walk (PageWalker) downloads pages.
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened = nullptr,
-                                        long* httpStatus = nullptr);
+// Downloads address (an address of that kind) into the run's page file, pauses, and returns the
+// file's lines: empty when no page was stored. outcome, when given, receives what happened. A page
+// that could not be saved locally sets pageWriteError.
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
+                                        web::FetchResult* outcome = nullptr);
 
 } // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/SearchUrl.h"
 
 #include "web/Hosts.h"
+#include "web/SiteAddress.h"
 #include "web/Text.h"
 
 namespace engine {
@@ -36,6 +37,13 @@ void AppendPriceAndStatus(const SearchJob& job, std::string& query)
         query += "&istatus=1";
     else if (job.itemStatus == 2)
         query += "&istatus=2";
+}
+
+// The seller ID as it goes into the path and the query: encoded, so that "/", "&", "#" or "?" in it
+// cannot reach another address of the site. The IDs the site gives out are unchanged by this.
+std::string SellerIdInAddress(const SearchJob& job)
+{
+    return web::EncodeAddressValue(web::Cp932ToUtf8(job.sellerId));
 }
 
 std::string AuctionSiteRoot()
@@ -133,7 +141,7 @@ std::string BuildSearchUrl(RunState& run, std::optional<int> position)
 std::string BuildSellerQuery(RunState& run)
 {
     const SearchJob& job = run.job;
-    std::string query = "sid=" + job.sellerId + "&n=20&mode=2";
+    std::string query = "sid=" + SellerIdInAddress(job) + "&n=20&mode=2";
     query += SortPiece(job.sortOrder);
     if (!job.keyword.empty())
         query += "&p=" + EncodeQueryValue(job.keyword);
@@ -157,7 +165,7 @@ std::string BuildSellerQuery(RunState& run)
 std::string BuildSellerPageUrl(RunState& run)
 {
     const std::string query = BuildSellerQuery(run);
-    return AuctionSiteRoot() + "/seller/" + run.job.sellerId + "?" + query;
+    return AuctionSiteRoot() + "/seller/" + SellerIdInAddress(run.job) + "?" + query;
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/DetailText.h"
 #include "engine/ItemRecord.h"
 #include "web/Hosts.h"
+#include "web/SiteAddress.h"
 #include "web/Text.h"
 
 namespace engine {
@@ -55,9 +56,12 @@ std::string PrefectureName(int code)
 
 std::string ShipmentsRequestUrl(const std::string& itemId, int prefCode, const std::string& appId)
 {
-    return std::string("https://") + web::hosts::kItemsApi + "/v1/public/items/" + itemId +
+    // The item ID and the application ID come from pages: encoded, they stay one path segment and
+    // one query value.
+    return std::string("https://") + web::hosts::kItemsApi + "/v1/public/items/" +
+           web::EncodeAddressValue(web::Cp932ToUtf8(itemId)) +
            "/shipments?callback=xKgwfr702375484099183003962_2658979322733&pref_code=" + std::to_string(prefCode) +
-           "&eappid=" + appId;
+           "&eappid=" + web::EncodeAddressValue(web::Cp932ToUtf8(appId));
 }
 
 std::string ReadShipmentsPrice(const std::vector<std::string>& lines, const std::atomic<bool>& stopFlag)

@@ -84,20 +84,21 @@ std::string RunState::FetchedAtStamp() const
     return settings.fetchedAtStamp ? settings.fetchedAtStamp() : LocalTimeStamp();
 }
 
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, bool* opened, long* httpStatus)
+std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
+                                        web::FetchResult* outcome)
 {
     const std::string& path = run.pagePath;
-    const long status = web::FetchUrlToFile(address, path, run.settings.fetch);
-    if (httpStatus)
-        *httpStatus = status;
+    web::FetchResult fetched = web::FetchUrlToFile(address, path, run.settings.fetch, kind);
+    if (fetched.status == web::FetchStatus::WriteFailed && run.pageWriteError.empty())
+        run.pageWriteError = fetched.message.empty() ? path : fetched.message;
     if (run.settings.pauseMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
-    const bool exists = web::FileExists(path);
-    if (opened)
-        *opened = exists;
-    if (!exists)
-        return {};
-    return web::LoadLines(path);
+    std::vector<std::string> lines;
+    if (fetched.Stored())
+        lines = web::LoadLines(path);
+    if (outcome)
+        *outcome = std::move(fetched);
+    return lines;
 }
 
 namespace {
@@ -149,15 +150,23 @@ RunResult RunSearch(RunState& run, PendingOutput& output)
         RunSearches(run);
 
     RunResult result;
-    if (run.outputFile.Failed())
+    if (run.outputFile.Failed()) {
         result = OutputFailure(run.job.outputPath, run.outputFile.Error());
-    else if (run.control.stopRequested.load())
+    } else if (!run.pageWriteError.empty()) {
+        // A page that could not be saved locally: the disk, not the site.
+        result = OutputFailure(run.pagePath, run.pageWriteError);
+    } else if (run.control.stopRequested.load()) {
         result.end = RunEnd::Cancelled;
-    else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0)
+    } else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0 && run.siteErrorStatus != 0) {
+        // The site answered, but with errors only: not the same as a site that cannot be reached.
+        result.end = RunEnd::SiteError;
+        result.httpStatus = run.siteErrorStatus;
+        result.address = run.siteErrorAddress;
+    } else if (run.resultPagesRequested > 0 && run.resultPagesOpened == 0) {
         // Not one page of the run answered: the site (or the network) is down, which is not the
         // same as a search that found nothing.
         result.end = RunEnd::SiteUnreachable;
-    else if (run.unreadablePages > 0) {
+    } else if (run.unreadablePages > 0) {
         // The site answered with pages that no reader understands: whatever rows the run wrote,
         // the site has changed under it, and a run that looks complete would hide that.
         result.end = RunEnd::LayoutNotRecognised;
@@ -204,7 +213,10 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
     RunResult result;
     std::string ownPagePath;
     {
-        RunState run(job, host, control, settings);
+        // Every transfer of the run ends within a second of the stop flag.
+        EngineSettings runSettings = settings;
+        runSettings.fetch.stopFlag = &control.stopRequested;
+        RunState run(job, host, control, runSettings);
         PendingOutput output;
         try {
             result = RunSearch(run, output);

@@ -47,11 +47,8 @@ mkdir -p "$dir/artifacts"
 status=0
 for name in "${targets[@]}"; do
     echo "== fuzz_$name for ${seconds}s"
-    # Today's result pages are large: their reader is fuzzed with inputs up to 1 MB.
-    max_len=65536
-    [ "$name" = today_listing ] && max_len=1048576
     if ! "$dir/bin/fuzz_$name" "$dir/corpus/$name" -dict="tests/fuzz/$name.dict" \
-        -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_total_time="$seconds" -max_len=1048576 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/artifacts/$name-" 2>"$dir/fuzz_$name.log"; then
         tail -n 40 "$dir/fuzz_$name.log"
         status=1

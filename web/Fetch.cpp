@@ -4,13 +4,20 @@
 #include "web/PageFile.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
+#include <exception>
+#include <fcntl.h>
 #include <memory>
+#include <random>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace web {
 
@@ -40,48 +47,92 @@ struct SlistCleanup
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
-// The body goes straight into the destination file, created when the first bytes arrive (or after
-// the transfer for an empty body). A file that cannot be created swallows the body.
-struct BodySink
+// The body's file: created under a fresh name beside the destination, exclusively and without
+// following a link, and renamed over the destination only when the whole answer is in it. A link
+// at the destination is replaced itself; the file it points to is never written.
+class TemporaryFile
 {
-    const std::string* path = nullptr;
-    std::unique_ptr<std::FILE, FileCloser> file;
-    bool openFailed = false;
-    bool writeFailed = false;
+  public:
+    TemporaryFile() = default;
+    ~TemporaryFile() { Discard(); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    void Open()
+    bool Create(const std::string& destination, mode_t mode)
     {
-        if (file || openFailed)
-            return;
-        file.reset(std::fopen(path->c_str(), "wb"));
-        openFailed = !file;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+            const std::string candidate = destination + suffix;
+            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd_ >= 0) {
+                path_ = candidate;
+                return true;
+            }
+            if (errno != EEXIST) {
+                error_ = std::strerror(errno);
+                return false;
+            }
+        }
+        error_ = "no free temporary name";
+        return false;
     }
+
+    bool Write(const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(fd_, data, size);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                error_ = std::strerror(errno);
+                return false;
+            }
+            data += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+
+    bool Commit(const std::string& destination)
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 || ::rename(path_.c_str(), destination.c_str()) != 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        path_.clear();
+        return true;
+    }
+
+    void Discard()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+        path_.clear();
+    }
+
+    const std::string& Error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+    std::string error_;
 };
 
-size_t WriteBody(char* data, size_t size, size_t count, void* userData)
-{
-    auto* sink = static_cast<BodySink*>(userData);
-    const size_t bytes = size * count;
-    sink->Open();
-    if (sink->file && !sink->writeFailed && bytes > 0)
-        sink->writeFailed = std::fwrite(data, 1, bytes, sink->file.get()) != bytes;
-    return bytes;
-}
-
-// Follows the header blocks of the responses so that, after a failed transfer, it is known
-// whether the final response had arrived (a failure while following a redirect means the address
-// could not be opened; a failure in the middle of the final body does not).
+// Follows the header block of each answer: its status and whether it names a new location.
 struct ResponseTracker
 {
     long status = 0;
     bool inHeaders = false;
     bool hasLocation = false;
-    long finalStatus = 0;
+    long finalStatus = 0; // the status of the last complete header block (2xx and above)
     bool finalHasLocation = false;
 };
 
@@ -107,24 +158,86 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* userData)
     return bytes;
 }
 
-// Ends a body that has received nothing more for stallSeconds. curl's own low-speed check covers
-// the wait for the first bytes, but it averages over several seconds, so after a burst of data it
-// would let a stalled body hang that much longer.
-struct StallWatch
+bool IsFollowedRedirect(long status)
 {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Pages: every answer but a server error or "too many requests" is a page. Images: only 2xx.
+bool IsWantedStatus(long status, bool image)
+{
+    if (image)
+        return status >= 200 && status < 300;
+    return status < 500 && status != 429;
+}
+
+// What one hop's body callback saw.
+struct BodySink
+{
+    TemporaryFile* file = nullptr;
+    const ResponseTracker* tracker = nullptr;
+    std::uint64_t limit = 0;
+    bool image = false;
+    std::uint64_t received = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* userData)
+{
+    auto* sink = static_cast<BodySink*>(userData);
+    const size_t bytes = size * count;
+    const long status = sink->tracker->finalStatus;
+    sink->received += bytes;
+    if (sink->limit > 0 && sink->received > sink->limit) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    // A redirect's own body is not the answer.
+    if (IsFollowedRedirect(status) && sink->tracker->finalHasLocation)
+        return bytes;
+    // An answer that is not wanted is not read further: an endless error page costs nothing.
+    if (!IsWantedStatus(status, sink->image))
+        return 0;
+    if (!sink->file->Write(data, bytes)) {
+        sink->writeFailed = true;
+        return 0;
+    }
+    return bytes;
+}
+
+// Ends a transfer on the stop flag, when the whole transfer takes too long, and when a body has
+// received nothing more for stallSeconds. curl's own low-speed check covers the wait for the
+// first bytes, but it averages over several seconds, so after a burst of data it would let a
+// stalled body hang that much longer. curl calls this at least once a second, also while idle.
+struct TransferWatch
+{
+    const std::atomic<bool>* stopFlag = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
     curl_off_t lastReceived = 0;
     long stallSeconds = 60;
+    bool cancelled = false;
+    bool timedOut = false;
 };
 
 int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
-    auto* watch = static_cast<StallWatch*>(userData);
+    auto* watch = static_cast<TransferWatch*>(userData);
+    if (watch->stopFlag != nullptr && watch->stopFlag->load(std::memory_order_relaxed)) {
+        watch->cancelled = true;
+        return 1;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= watch->deadline) {
+        watch->timedOut = true;
+        return 1;
+    }
     if (watch->stallSeconds <= 0)
         return 0;
-    const auto now = std::chrono::steady_clock::now();
     if (received == 0) {
         watch->lastReceived = 0;
+        watch->lastProgress = now;
         return 0;
     }
     if (received != watch->lastReceived) {
@@ -132,12 +245,11 @@ int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, c
         watch->lastProgress = now;
         return 0;
     }
-    return now - watch->lastProgress >= std::chrono::seconds(watch->stallSeconds) ? 1 : 0;
-}
-
-bool IsFollowedRedirect(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (now - watch->lastProgress >= std::chrono::seconds(watch->stallSeconds)) {
+        watch->timedOut = true;
+        return 1;
+    }
+    return 0;
 }
 
 // Appends the comma-separated entries of LOTSCOPE_CONNECT_TO to list; false when out of memory.
@@ -165,94 +277,141 @@ bool AddConnectTo(std::unique_ptr<curl_slist, SlistCleanup>& list)
     return true;
 }
 
-struct TransferResult
+FetchResult Failed(FetchStatus status, std::string message, long httpStatus = 0)
 {
-    bool opened = false;   // a final response arrived
-    long status = 0;       // its HTTP status
-    bool complete = false; // the whole body was received and stored
-};
+    FetchResult result;
+    result.status = status;
+    result.message = std::move(message);
+    result.httpStatus = httpStatus;
+    return result;
+}
 
-// One transfer of address into path. When no response arrives, no file remains at path.
-TransferResult Transfer(const std::string& address, const std::string& path, const char* agent,
-                        const FetchOptions& options)
+// Sets the options every hop shares; false when one cannot be set.
+bool Configure(CURL* handle, const char* agent, const FetchOptions& options, curl_slist* connectTo, char* errorText)
 {
-    TransferResult outcome;
-    BodySink sink;
-    sink.path = &path;
-    ResponseTracker tracker;
-    StallWatch stallWatch;
-    stallWatch.stallSeconds = options.stallSeconds;
+    bool ready = true;
+    auto set = [&](CURLoption option, auto value) {
+        if (ready)
+            ready = curl_easy_setopt(handle, option, value) == CURLE_OK;
+    };
+    const char* caFile = std::getenv("LOTSCOPE_CA_FILE");
+    set(CURLOPT_ERRORBUFFER, errorText);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_USERAGENT, agent);
+    // Direct connection, as the program has always made: no proxy from the environment.
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Redirects are followed here, one hop at a time, so that each target is checked first.
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_CONNECTTIMEOUT, options.connectSeconds);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (caFile != nullptr && *caFile != '\0') {
+        set(CURLOPT_CAINFO, caFile);
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    if (connectTo != nullptr)
+        set(CURLOPT_CONNECT_TO, connectTo);
+    return ready;
+}
+
+constexpr int kMaxRedirects = 20;
+
+// One download of address into path, following redirects by hand. Only a Stored result changes
+// path: the file is renamed into place. The caller decides what a failure does to an older file.
+FetchResult Transfer(const std::string& address, const std::string& path, const char* agent,
+                     const FetchOptions& options, AddressKind kind, bool image)
+{
+    if (!IsSiteAddress(address, kind))
+        return Failed(FetchStatus::Refused, "address not allowed: " + address);
+    if (options.stopFlag != nullptr && options.stopFlag->load(std::memory_order_relaxed))
+        return Failed(FetchStatus::Cancelled, "stopped");
+
+    // Pages are the run's own; images are the user's files like any other.
+    TemporaryFile file;
+    if (!file.Create(path, image ? 0666 : 0600))
+        return Failed(FetchStatus::WriteFailed, path + ": " + file.Error());
+
     char errorText[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, SlistCleanup> connectTo;
+    const std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl || !AddConnectTo(connectTo) || !Configure(curl.get(), agent, options, connectTo.get(), errorText))
+        return Failed(FetchStatus::Unreachable, "curl could not be set up");
+    CURL* handle = curl.get();
 
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-    bool ready = curl != nullptr && AddConnectTo(connectTo);
-    if (ready) {
-        CURL* handle = curl.get();
-        const char* caFile = std::getenv("LOTSCOPE_CA_FILE");
-        auto set = [&](CURLoption option, auto value) {
-            if (ready)
-                ready = curl_easy_setopt(handle, option, value) == CURLE_OK;
-        };
-        set(CURLOPT_ERRORBUFFER, errorText);
-        set(CURLOPT_URL, address.c_str());
-        set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_USERAGENT, agent);
-        // Direct connection, as the program has always made: no proxy from the environment.
-        set(CURLOPT_PROXY, "");
-        set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
-        set(CURLOPT_MAXREDIRS, 20L);
-        set(CURLOPT_SSL_VERIFYPEER, 1L);
-        set(CURLOPT_SSL_VERIFYHOST, 2L);
-        set(CURLOPT_CONNECTTIMEOUT, options.connectSeconds);
-        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-        set(CURLOPT_LOW_SPEED_TIME, options.stallSeconds);
-        set(CURLOPT_XFERINFOFUNCTION, &WatchProgress);
-        set(CURLOPT_XFERINFODATA, static_cast<void*>(&stallWatch));
-        set(CURLOPT_NOPROGRESS, 0L);
-        set(CURLOPT_WRITEFUNCTION, &WriteBody);
-        set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-        set(CURLOPT_HEADERFUNCTION, &ReadHeader);
-        set(CURLOPT_HEADERDATA, static_cast<void*>(&tracker));
-        if (caFile != nullptr && *caFile != '\0') {
-            set(CURLOPT_CAINFO, caFile);
-            set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    TransferWatch watch;
+    watch.stopFlag = options.stopFlag;
+    watch.stallSeconds = options.stallSeconds;
+    if (options.totalSeconds > 0)
+        watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.totalSeconds);
+    const std::uint64_t limit = image ? options.imageLimitBytes : options.pageLimitBytes;
+
+    std::string current = address;
+    for (int hop = 0;; ++hop) {
+        ResponseTracker tracker;
+        BodySink sink;
+        sink.file = &file;
+        sink.tracker = &tracker;
+        sink.limit = limit;
+        sink.image = image;
+        errorText[0] = '\0';
+        watch.lastProgress = std::chrono::steady_clock::now();
+        watch.lastReceived = 0;
+        bool ready = curl_easy_setopt(handle, CURLOPT_URL, current.c_str()) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_WRITEDATA, static_cast<void*>(&sink)) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &ReadHeader) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_HEADERDATA, static_cast<void*>(&tracker)) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &WatchProgress) == CURLE_OK &&
+                     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&watch)) == CURLE_OK;
+        if (limit > 0)
+            ready = ready && curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                                              static_cast<curl_off_t>(limit)) == CURLE_OK;
+        if (!ready)
+            return Failed(FetchStatus::Unreachable, "curl could not be set up");
+
+        const CURLcode code = curl_easy_perform(handle);
+        const std::string curlText = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
+        const long status = tracker.finalStatus;
+        const bool redirect = IsFollowedRedirect(status) && tracker.finalHasLocation;
+        if (sink.writeFailed)
+            return Failed(FetchStatus::WriteFailed, path + ": " + file.Error(), status);
+        if (watch.cancelled)
+            return Failed(FetchStatus::Cancelled, "stopped", status);
+        if (status != 0 && !redirect && !IsWantedStatus(status, image))
+            return Failed(FetchStatus::HttpError, "HTTP " + std::to_string(status), status);
+        if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            return Failed(FetchStatus::TooLarge, "answer larger than " + std::to_string(limit) + " bytes", status);
+        if (watch.timedOut || code == CURLE_OPERATION_TIMEDOUT)
+            return Failed(status == 0 ? FetchStatus::Unreachable : FetchStatus::TimedOut, curlText, status);
+        if (status == 0)
+            return Failed(FetchStatus::Unreachable, curlText);
+        if (code != CURLE_OK)
+            return Failed(FetchStatus::Cut, curlText, status);
+
+        if (redirect) {
+            char* location = nullptr;
+            if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
+                return Failed(FetchStatus::Unreachable, "redirect to an unusable address", status);
+            const std::string next = location;
+            if (!IsSiteAddress(next, kind))
+                return Failed(FetchStatus::Refused, "redirect not allowed: " + next, status);
+            if (hop + 1 > kMaxRedirects)
+                return Failed(FetchStatus::Unreachable, "too many redirects", status);
+            current = next;
+            continue;
         }
-        if (connectTo)
-            set(CURLOPT_CONNECT_TO, connectTo.get());
+        if (!file.Commit(path))
+            return Failed(FetchStatus::WriteFailed, path + ": " + file.Error(), status);
+        FetchResult stored;
+        stored.status = FetchStatus::Stored;
+        stored.httpStatus = status;
+        return stored;
     }
-
-    if (ready) {
-        const CURLcode result = curl_easy_perform(curl.get());
-        long responseCode = 0;
-        if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &responseCode) != CURLE_OK)
-            responseCode = 0;
-        const bool followFailed =
-            result != CURLE_OK && tracker.finalHasLocation && IsFollowedRedirect(tracker.finalStatus);
-        outcome.opened = responseCode != 0 && tracker.finalStatus != 0 && !followFailed;
-        outcome.status = tracker.finalStatus;
-        outcome.complete = outcome.opened && result == CURLE_OK;
-    }
-
-    if (outcome.opened) {
-        sink.Open();
-        if (sink.file) {
-            outcome.complete = outcome.complete && !sink.writeFailed && std::fflush(sink.file.get()) == 0;
-            if (std::fclose(sink.file.release()) != 0)
-                outcome.complete = false;
-        }
-    } else {
-        sink.file.reset();
-    }
-    // No page at path unless a response arrived and its file could be written: a file that could
-    // not be created must not leave an older page looking like the new one.
-    if (!outcome.opened || sink.openFailed)
-        RemoveFile(path);
-    if (sink.openFailed)
-        outcome.complete = false;
-    return outcome;
 }
 
 } // namespace
@@ -286,30 +445,59 @@ int NextUserAgentIndex()
     return static_cast<int>((std::uint64_t{5} * next) >> 32);
 }
 
-long FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options)
+FetchResult FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options,
+                           AddressKind kind)
 {
+    FetchResult result;
     try {
         const char* agent = UserAgentText(NextUserAgentIndex());
-        const TransferResult result = Transfer(address, path, agent, options);
-        return result.opened ? result.status : 0;
+        result = Transfer(address, path, agent, options, kind, false);
+    } catch (const std::exception& e) {
+        result = Failed(FetchStatus::Unreachable, e.what());
     } catch (...) {
-        RemoveFile(path);
+        result = Failed(FetchStatus::Unreachable, "unknown error");
     }
-    return 0;
+    // No page at path unless this answer is stored there: an older page must not look like it.
+    if (!result.Stored())
+        RemoveFile(path);
+    return result;
 }
 
-bool DownloadImageToFile(const std::string& address, const std::string& path, const FetchOptions& options)
+FetchResult DownloadImageToFile(const std::string& address, const std::string& path, const FetchOptions& options,
+                                AddressKind kind)
 {
     try {
-        // Only a complete answer with a success status is an image; anything else leaves no file.
-        const TransferResult result = Transfer(address, path, UserAgentText(0), options);
-        if (result.complete && result.status >= 200 && result.status < 300)
-            return true;
-        RemoveFile(path);
+        return Transfer(address, path, UserAgentText(0), options, kind, true);
+    } catch (const std::exception& e) {
+        return Failed(FetchStatus::Unreachable, e.what());
     } catch (...) {
-        RemoveFile(path);
+        return Failed(FetchStatus::Unreachable, "unknown error");
     }
-    return false;
+}
+
+const char* FetchStatusName(FetchStatus status)
+{
+    switch (status) {
+    case FetchStatus::Stored:
+        return "stored";
+    case FetchStatus::Unreachable:
+        return "unreachable";
+    case FetchStatus::Refused:
+        return "refused";
+    case FetchStatus::HttpError:
+        return "http error";
+    case FetchStatus::TooLarge:
+        return "too large";
+    case FetchStatus::TimedOut:
+        return "timed out";
+    case FetchStatus::Cut:
+        return "cut";
+    case FetchStatus::Cancelled:
+        return "cancelled";
+    case FetchStatus::WriteFailed:
+        return "write failed";
+    }
+    return "?";
 }
 
 } // namespace web

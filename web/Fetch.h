@@ -1,19 +1,54 @@
 // Downloading one address into a local file (pages, API answers, images) over libcurl.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+
+#include "web/SiteAddress.h"
 
 namespace web {
 
-// Timeouts of one transfer. A connection that cannot be made within connectSeconds, or a transfer
-// that delivers nothing for stallSeconds, fails like an address that cannot be opened; a body that
-// stalls or breaks off part way keeps what arrived, like any read that fails mid-body.
-// 0 leaves curl's own connect timeout (300 s) and turns the stall limit off.
+// Limits of one transfer. A connection that cannot be made within connectSeconds, a transfer that
+// delivers nothing for stallSeconds, or one that has not finished totalSeconds after it started
+// fails. A page or answer above pageLimitBytes, or an image above imageLimitBytes, fails. The stop
+// flag, when given, aborts the transfer within a second. 0 leaves curl's own connect timeout
+// (300 s) and turns the other time limits off.
 struct FetchOptions
 {
     long connectSeconds = 60;
     long stallSeconds = 60;
+    long totalSeconds = 120;
+    std::uint64_t pageLimitBytes = std::uint64_t{8} << 20;
+    std::uint64_t imageLimitBytes = std::uint64_t{32} << 20;
+    const std::atomic<bool>* stopFlag = nullptr;
 };
+
+enum class FetchStatus
+{
+    Stored,      // the whole answer arrived and is in the file
+    Unreachable, // no answer: no connection, name or certificate failure, a redirect that led nowhere
+    Refused,     // the address, or a redirect's target, is not one the program may request
+    HttpError,   // pages: the site answered 5xx or 429; images: any status but 2xx
+    TooLarge,    // the body went over the limit
+    TimedOut,    // stalled, or not finished within the total time
+    Cut,         // the body ended before all of it arrived (connection closed, short of its length)
+    Cancelled,   // the stop flag ended the transfer
+    WriteFailed, // the answer could not be saved whole locally
+};
+
+struct FetchResult
+{
+    FetchStatus status = FetchStatus::Unreachable;
+    long httpStatus = 0; // the final answer's status, 0 when none arrived
+    std::string message; // curl's or the system's error text, for logs
+
+    bool Stored() const { return status == FetchStatus::Stored; }
+    explicit operator bool() const { return Stored(); }
+};
+
+// A short English name of the status, for logs and test messages.
+const char* FetchStatusName(FetchStatus status);
 
 // Once per process, in main, before any thread starts (curl_global_init).
 void InitNetwork();
@@ -26,14 +61,18 @@ const char* UserAgentText(int index);
 // never reseeded); the first three draws of a process give 0, 0 and 4.
 int NextUserAgentIndex();
 
-// Downloads address into path. Afterwards a file exists at path exactly when the address could be
-// opened; it then holds the body byte for byte, whatever the HTTP status. An older file at path is
-// deleted when the address cannot be opened. Draws one user agent. Never throws. Returns the final
-// answer's HTTP status, 0 when none arrived.
-long FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options = {});
+// Downloads address into path as a page or answer. Afterwards a file exists at path exactly when
+// the result is Stored; it then holds the whole body byte for byte. Every status but 5xx and 429 is
+// a page (the site answers "nothing found" with 404). The address and every redirect's target must
+// pass IsSiteAddress for kind. An older file at path is deleted when no page is stored. Draws one
+// user agent. Never throws.
+FetchResult FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options = {},
+                           AddressKind kind = AddressKind::Any);
 
-// Image download on the same machinery, without drawing a user agent. Returns whether a file was
-// written. Never throws.
-bool DownloadImageToFile(const std::string& address, const std::string& path, const FetchOptions& options = {});
+// Image download on the same machinery, without drawing a user agent. The image arrives under a
+// temporary name beside path (created exclusively, never through a link) and replaces path only
+// when it arrived whole with a 2xx status; otherwise nothing at path changes. Never throws.
+FetchResult DownloadImageToFile(const std::string& address, const std::string& path, const FetchOptions& options = {},
+                                AddressKind kind = AddressKind::Image);
 
 } // namespace web

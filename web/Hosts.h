@@ -13,6 +13,8 @@ inline constexpr const char* kFleaMarket = "paypayfleamarket.yahoo.co.jp";
 inline constexpr const char* kFleaMarketLabel = "paypayfleamarket";
 inline constexpr const char* kFleaMarketFragment = "paypayfleamarket.yahoo";
 inline constexpr const char* kItemImage = "auctions.c.yimg.jp";
+// Today's result pages take their thumbnails from this host.
+inline constexpr const char* kThumbnailImage = "auc-pctr.c.yimg.jp";
 inline constexpr const char* kItemsApi = "auctions.yahooapis.jp";
 inline constexpr const char* kCategoryList = "category.auctions.yahoo.co.jp";
 

@@ -1,6 +1,7 @@
 // Reading a downloaded page file as raw lines.
 #include "web/PageFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -28,37 +29,60 @@ class FileDescriptor
     int fd_;
 };
 
-// Reads the whole file into buffer (no zero-filling, pages can be megabytes); false when it cannot
-// be read.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<char[]>& buffer, size_t& size)
+// Splits the file's bytes into lines at CR LF, LF or CR, reading it in small pieces so that no copy
+// of the whole file is held beside its lines; calls onLine(begin, end) for each line until it
+// returns false. False when the file cannot be read.
+template <typename OnLine> bool SplitFile(int fd, OnLine onLine)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    const int fd = file.get();
-    if (fd < 0)
+    if (::lseek(fd, 0, SEEK_SET) != 0)
         return false;
-    struct stat info
-    {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    size_t capacity = static_cast<size_t>(info.st_size) + 1;
-    buffer.reset(new char[capacity]);
-    size = 0;
+    std::string pending;        // the start of a line that runs past the piece read
+    bool afterCarriage = false; // the last byte seen ended a line with CR: a LF right after belongs to it
+    char piece[65536];
     for (;;) {
-        if (size == capacity) {
-            // The file grew while being read: take the rest too.
-            std::unique_ptr<char[]> larger(new char[capacity * 2]);
-            std::memcpy(larger.get(), buffer.get(), size);
-            buffer = std::move(larger);
-            capacity *= 2;
-        }
-        const ssize_t count = ::read(fd, buffer.get() + size, capacity - size);
-        if (count < 0)
+        const ssize_t count = ::read(fd, piece, sizeof piece);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
             return false;
+        }
         if (count == 0)
-            return true;
-        size += static_cast<size_t>(count);
+            break;
+        const char* position = piece;
+        const char* const end = piece + count;
+        if (afterCarriage && *position == '\n')
+            ++position;
+        afterCarriage = false;
+        while (position != end) {
+            const char* lineEnd = position;
+            while (lineEnd != end && *lineEnd != '\n' && *lineEnd != '\r')
+                ++lineEnd;
+            if (lineEnd == end) {
+                pending.append(position, end);
+                break;
+            }
+            bool more = true;
+            if (pending.empty()) {
+                more = onLine(position, lineEnd);
+            } else {
+                pending.append(position, lineEnd);
+                more = onLine(pending.data(), pending.data() + pending.size());
+                pending.clear();
+            }
+            if (!more)
+                return true;
+            position = lineEnd + 1;
+            if (*lineEnd == '\r') {
+                if (position == end)
+                    afterCarriage = true;
+                else if (*position == '\n')
+                    ++position;
+            }
+        }
     }
+    if (!pending.empty())
+        onLine(pending.data(), pending.data() + pending.size());
+    return true;
 }
 
 } // namespace
@@ -76,37 +100,25 @@ void RemoveFile(const std::string& path)
     ::unlink(path.c_str());
 }
 
-std::vector<std::string> LoadLines(const std::string& path)
+std::vector<std::string> LoadLines(const std::string& path, size_t maxLines)
 {
     std::vector<std::string> lines;
-    std::unique_ptr<char[]> buffer;
-    size_t size = 0;
-    if (!ReadWholeFile(path, buffer, size) || size == 0)
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (maxLines == 0 || file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return lines;
-
-    const char* const end = buffer.get() + size;
-    const char* lineStart = buffer.get();
-    lines.reserve(size / 40 + 1);
-    // Pages end their lines with LF almost always: find each LF quickly, then look for a CR before
-    // it. The next LF is remembered, so a file of CR line ends is not searched over and over.
-    const char* lineFeed = nullptr;
-    while (lineStart != end) {
-        if (lineFeed == nullptr || lineFeed < lineStart) {
-            lineFeed = static_cast<const char*>(std::memchr(lineStart, '\n', end - lineStart));
-            if (lineFeed == nullptr)
-                lineFeed = end;
-        }
-        const char* carriageReturn = static_cast<const char*>(std::memchr(lineStart, '\r', lineFeed - lineStart));
-        if (carriageReturn != nullptr) {
-            lines.emplace_back(lineStart, carriageReturn);
-            lineStart = carriageReturn + 1;
-            if (lineStart != end && *lineStart == '\n')
-                ++lineStart;
-            continue;
-        }
-        lines.emplace_back(lineStart, lineFeed);
-        lineStart = lineFeed == end ? end : lineFeed + 1;
-    }
+    // Counted first, so that the list is allocated once at its size: a page of a few megabytes of
+    // bare line ends must not cost twice its lines' size while the list grows.
+    size_t count = 0;
+    if (!SplitFile(file.get(), [&](const char*, const char*) { return ++count < maxLines; }))
+        return lines;
+    lines.reserve(count);
+    SplitFile(file.get(), [&](const char* begin, const char* end) {
+        lines.emplace_back(begin, end);
+        return lines.size() < count;
+    });
     return lines;
 }
 

@@ -254,6 +254,38 @@ TEST_F(CliTest, InterruptDuringTheSecondSearchKeepsTheRowsOfTheFirst)
     EXPECT_FALSE(fs::exists(folder_ / "db" / "tmp.dat"));
 }
 
+TEST_F(CliTest, InterruptDuringADrippingDownloadEndsWithinTwoSeconds)
+{
+    const fs::path csv = folder_ / "out.csv";
+    const std::string target = "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2";
+    testsite::Page drip{"<html>" + std::string(100, ' '), 200};
+    drip.misbehaviour = testsite::Misbehaviour::Drip;
+    site_->SetPage("auctions.yahoo.co.jp", target, drip);
+    pid_t pid = Spawn({"--output", csv.string(), "--keyword", "カメラ"});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (site_->Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1u, site_->Requests().size());
+    // Well inside the body by now: a few bytes have arrived, the rest drips.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const auto interrupted = std::chrono::steady_clock::now();
+    kill(pid, SIGINT);
+    CliResult result = Wait(pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(2));
+    EXPECT_EQ(130, result.exitCode) << result.errorText;
+    EXPECT_FALSE(fs::exists(folder_ / "db" / "tmp.dat"));
+}
+
+TEST_F(CliTest, ServerErrorIsReportedWithItsStatus)
+{
+    const fs::path csv = folder_ / "out.csv";
+    site_->SetPage("auctions.yahoo.co.jp", "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2",
+                   {"<html>busy</html>\n", 503});
+    CliResult result = Run({"--output", csv.string(), "--keyword", "カメラ"});
+    EXPECT_EQ(3, result.exitCode) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find("サイトがエラーを返しました（HTTP 503）"));
+}
+
 TEST_F(CliTest, NothingFoundLeavesTheHeaderAlone)
 {
     const fs::path csv = folder_ / "out.csv";

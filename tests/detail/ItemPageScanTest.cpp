@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include "engine/DetailText.h"
@@ -342,6 +343,46 @@ TEST_F(ItemPageScanTest, StopFlagEndsTheScanAfterTheCurrentLine)
          "</div>\n");
     EXPECT_EQ(Text(GoodRatingRatio), "97%");
     EXPECT_EQ(Text(SellerRating), "");
+}
+
+// Pages of 8 MB made of one block opener repeated: every block reads ahead a bounded number of lines
+// (the image list up to its end), so none of them may cost more than linear time. The bound is
+// generous: it only tells a linear scan (well under a second) from one that reads ahead to the end
+// of the page for every line (minutes).
+TEST_F(ItemPageScanTest, RepeatedBlockOpenersAreScannedInLinearTime)
+{
+    struct Case
+    {
+        const char* name;
+        std::string repeated;
+        int field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"image list openers", "<ul class=\"ProductImage__images\">\n<img src=\"https://auctions.c.yimg.jp/a.jpg\">\n",
+         Image1 + 9, "https://auctions.c.yimg.jp/a.jpg"},
+        {"description openers", "<div class=\"ProductExplanation__commentBody\">\n", Description, ""},
+        {"table labels", "<th>個数</th>\n", Quantity, ""},
+        {"condition labels", "<th>状態</th>\n", Condition, ""},
+        {"rating counts", "<div class=\"Seller__ratingCount\">\n", SellerRating, ""},
+    };
+    constexpr size_t kPageBytes = size_t{8} << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page;
+        page.reserve(kPageBytes + c.repeated.size());
+        while (page.size() < kPageBytes)
+            page += c.repeated;
+        const auto lines = detail::SplitLines(page);
+        record.Clear();
+        const auto start = std::chrono::steady_clock::now();
+        ScanItemPage(lines, record, stop);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(Text(c.field), c.expected);
+        }
+    }
 }
 
 } // namespace

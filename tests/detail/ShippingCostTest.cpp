@@ -91,11 +91,14 @@ TEST(PrefectureNameTest, FortySevenNamesInCodeOrder)
     EXPECT_EQ(web::Cp932ToUtf8(PrefectureName(47)), "沖縄県");
 }
 
-TEST(ShipmentsRequestUrlTest, ComposedWithoutEscaping)
+TEST(ShipmentsRequestUrlTest, PageValuesStayOnePathSegmentAndOneQueryValue)
 {
-    EXPECT_EQ(ShipmentsRequestUrl("x1234", 13, "dj00a&b"),
+    EXPECT_EQ(ShipmentsRequestUrl("x1234", 13, "dj00aiZpPWx0c2NvcGU-"),
               "https://auctions.yahooapis.jp/v1/public/items/x1234/shipments"
-              "?callback=xKgwfr702375484099183003962_2658979322733&pref_code=13&eappid=dj00a&b");
+              "?callback=xKgwfr702375484099183003962_2658979322733&pref_code=13&eappid=dj00aiZpPWx0c2NvcGU-");
+    EXPECT_EQ(ShipmentsRequestUrl("../x#1", 13, "dj00a&b=c"),
+              "https://auctions.yahooapis.jp/v1/public/items/..%2Fx%231/shipments"
+              "?callback=xKgwfr702375484099183003962_2658979322733&pref_code=13&eappid=dj00a%26b%3Dc");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Walking a loaded page: the announced count, the item scan with its limits, status and progress,
 // and pages that are broken in every way a site or a network can break them.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
@@ -26,7 +27,8 @@ TEST(PageWalkerTest, ParseAnnouncedCount)
         {"の検索結果 35 件", false, 35},
         {"-3件", false, -3},
         {"12a件", false, 0},
-        {"99999999999件", false, 0},
+        {"99999999999件", false, INT_MAX}, // too large for an int: as many as can be
+        {"-99999999999件", false, 0},
         {"12件", true, 12},
         {"1,2,0件", true, 120},
         {"12", true, 0}, // the seller page needs its 件
@@ -57,6 +59,7 @@ TEST(PageWalkerTest, ReadAnnouncedCount)
         {"marker outside a span line", "<div class=\"Tab__subText\">5件</div>", false, 0},
         {"no count line", "<p>nothing</p>", false, 0},
         {"count not a number", "<span class=\"Tab__subText\">多数</span>", false, 0},
+        {"count too large for an int", "<span class=\"Tab__subText\">12,345,678,901件</span>", false, 20},
         {"first count line ends the scan",
          "<span class=\"Tab__subText\">x</span>\n<span class=\"Tab__subText\">4件</span>", false, 0},
     };
@@ -211,6 +214,25 @@ TEST(PageWalkerTest, NulAndInvalidBytesReachTheRowConverted)
     EXPECT_EQ(fixture.Field(engine::Title), "??");
     // The byte that became "?" starts what reads as a query part.
     EXPECT_EQ(fixture.Field(engine::AuctionId), "x");
+}
+
+// An item block reads at most 2000 lines: on a page without block ends, each of the 20 items
+// would otherwise read to the page's end. A title further down than that is not the item's.
+TEST(PageWalkerTest, AnItemBlockReadsAtMostTwoThousandLines)
+{
+    for (const size_t fillerLines : {1990, 2010}) {
+        SCOPED_TRACE(fillerLines);
+        std::string page = "<span class=\"Tab__subText\">1件</span>\n<div class=\"Product__image\">\n";
+        for (size_t i = 0; i < fillerLines; ++i)
+            page += "<p>\n";
+        page += "data-auction-title=\"far\"\n</ul>\n";
+        RunFixture fixture;
+        engine::RunState& run = fixture.Start();
+        const std::vector<std::string> lines = SplitLines(page);
+        engine::ReadAnnouncedCount(run, lines);
+        engine::ScanResultItems(run, lines);
+        EXPECT_EQ(fixture.Field(engine::Title), fillerLines < 1998 ? "far" : "");
+    }
 }
 
 } // namespace

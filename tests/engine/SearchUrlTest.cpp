@@ -194,4 +194,24 @@ TEST(SearchUrlTest, SellerQueryAndAddress)
     }
 }
 
+TEST(SearchUrlTest, SellerIdStaysOneSegmentAndOneValue)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc_1-2.x", "abc_1-2.x"},
+        {"a/../b", "a%2F..%2Fb"},
+        {"a&n=50#x", "a%26n%3D50%23x"},
+        {"a?b c", "a%3Fb%20c"},
+        {"..", "%2E%2E"},
+    };
+    for (const auto& [sellerId, encoded] : cases) {
+        SCOPED_TRACE(sellerId);
+        RunFixture fixture;
+        fixture.job.sellerMode = true;
+        fixture.job.sellerId = sellerId;
+        engine::RunState& run = fixture.Start();
+        EXPECT_EQ(engine::BuildSellerPageUrl(run),
+                  kSite + "/seller/" + encoded + "?sid=" + encoded + "&n=20&mode=2&s1=score2");
+    }
+}
+
 } // namespace

@@ -5,11 +5,13 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -90,6 +92,66 @@ struct StoredPage
 
 struct TestSite::Impl
 {
+    std::atomic<bool> stopping{false};
+
+    // Waits up to milliseconds, in small steps; false when the site stops or the client has gone.
+    bool Linger(httplib::DataSink& sink, int milliseconds) const
+    {
+        for (int waited = 0; waited < milliseconds; waited += 20) {
+            if (stopping.load() || !sink.is_writable())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return !stopping.load();
+    }
+
+    void Misbehave(httplib::Response& response, const Page& page)
+    {
+        auto body = std::make_shared<std::string>(page.body.empty() ? std::string("x") : page.body);
+        const char* type = page.contentType.c_str();
+        switch (page.misbehaviour) {
+        case Misbehaviour::None:
+            break;
+        case Misbehaviour::Endless:
+            response.set_chunked_content_provider(type, [this, body](size_t, httplib::DataSink& sink) {
+                return !stopping.load() && sink.write(body->data(), body->size());
+            });
+            break;
+        case Misbehaviour::Drip:
+            response.set_chunked_content_provider(type, [this, body](size_t offset, httplib::DataSink& sink) {
+                const size_t at = offset % body->size();
+                const size_t count = std::min<size_t>(2, body->size() - at);
+                return sink.write(body->data() + at, count) && Linger(sink, 1000);
+            });
+            break;
+        case Misbehaviour::Stall:
+            response.set_content_provider(body->size(), type,
+                                          [this, body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset == 0)
+                                                  return sink.write(body->data(), body->size() / 2);
+                                              while (Linger(sink, 1000)) {
+                                              }
+                                              return false;
+                                          });
+            break;
+        case Misbehaviour::CloseMidBody:
+            response.set_chunked_content_provider(type, [body](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0)
+                    return sink.write(body->data(), body->size() / 2);
+                return false;
+            });
+            break;
+        case Misbehaviour::ShortOfLength:
+            response.set_content_provider(body->size() * 2, type,
+                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset == 0)
+                                                  return sink.write(body->data(), body->size());
+                                              return false;
+                                          });
+            break;
+        }
+    }
+
     std::string root;
     httplib::Server http;
     httplib::SSLServer https{CERT_DIR "/server.pem", CERT_DIR "/server.key"};
@@ -148,7 +210,10 @@ struct TestSite::Impl
         response.status = stored.page.status;
         if (!stored.location.empty())
             response.set_header("Location", stored.location);
-        response.set_content(std::move(stored.page.body), stored.page.contentType.c_str());
+        if (stored.page.misbehaviour != Misbehaviour::None)
+            Misbehave(response, stored.page);
+        else
+            response.set_content(std::move(stored.page.body), stored.page.contentType.c_str());
     }
 
     void Configure(httplib::Server& server, bool secure)
@@ -206,6 +271,7 @@ bool TestSite::Start(int httpPort, int httpsPort)
         return false;
     if (!impl_->https.is_valid())
         return false;
+    impl_->stopping.store(false);
     const bool started = Impl::Launch(impl_->http, httpPort, impl_->httpPort, impl_->httpThread) &&
                          Impl::Launch(impl_->https, httpsPort, impl_->httpsPort, impl_->httpsThread);
     if (!started)
@@ -215,6 +281,7 @@ bool TestSite::Start(int httpPort, int httpsPort)
 
 void TestSite::Stop()
 {
+    impl_->stopping.store(true);
     impl_->http.stop();
     impl_->https.stop();
     if (impl_->httpThread.joinable())

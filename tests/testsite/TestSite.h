@@ -17,11 +17,23 @@ struct RecordedRequest
     bool https = false;
 };
 
+// How an answer misbehaves after its header.
+enum class Misbehaviour
+{
+    None,
+    Endless,       // chunked, the body repeated for ever
+    Drip,          // chunked, two bytes of the body a second, for ever
+    Stall,         // announces the body's length, sends half of it, then nothing until the client leaves
+    CloseMidBody,  // chunked, sends half of the body, then closes without the last chunk
+    ShortOfLength, // announces twice the body's length, sends the body, then closes
+};
+
 struct Page
 {
     std::string body;
     int status = 200;
     std::string contentType = "text/html; charset=UTF-8";
+    Misbehaviour misbehaviour = Misbehaviour::None;
 };
 
 class TestSite

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -194,7 +195,7 @@ struct BodyCase
     std::string body;
 };
 
-TEST_F(FetchTest, SavesTheBodyByteForByteWhateverTheStatus)
+TEST_F(FetchTest, SavesTheBodyByteForByteForEveryPageStatus)
 {
     std::string zeroes("ab\0cd\0\0", 7);
     const BodyCase cases[] = {
@@ -202,7 +203,7 @@ TEST_F(FetchTest, SavesTheBodyByteForByteWhateverTheStatus)
         {"zero bytes inside the first chunk", "http", 200, zeroes + std::string(1500, 'x') + zeroes},
         {"empty body", "https", 200, ""},
         {"not found page", "https", 404, "<html>not here</html>\n"},
-        {"server error page", "http", 500, "<html>oops</html>\n"},
+        {"forbidden page", "http", 403, "<html>no</html>\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,8 +308,9 @@ TEST_F(FetchTest, AddressThatCannotBeOpenedLeavesNoFile)
         EXPECT_FALSE(web::FileExists(oldPage));
         const std::string image = folder.File("image.jpg");
         WriteFileBytes(image, "older image");
-        EXPECT_FALSE(web::DownloadImageToFile(c.address, image, options));
-        EXPECT_FALSE(web::FileExists(image));
+        EXPECT_FALSE(web::DownloadImageToFile(c.address, image, options, web::AddressKind::Any));
+        // A failed image leaves the older file of that name as it was.
+        EXPECT_EQ(ReadFileBytes(image), "older image");
     }
 }
 
@@ -331,7 +333,8 @@ TEST_F(FetchTest, ImageIsSavedOnlyWhenItArrivesWhole)
     EXPECT_TRUE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/a.jpg", image, options));
     EXPECT_EQ(ReadFileBytes(image), jpeg);
     EXPECT_FALSE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/none.jpg", image, options));
-    EXPECT_FALSE(web::FileExists(image));
+    EXPECT_EQ(ReadFileBytes(image), jpeg);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 // A server that misbehaves after the connection is made; stalls fail after the shortened timeout.
@@ -344,7 +347,7 @@ struct RawCase
     std::string fileContent;
 };
 
-TEST_F(FetchTest, BrokenServersEndTheDownloadKeepingWhatArrived)
+TEST_F(FetchTest, BrokenServersEndTheDownloadWithoutAPage)
 {
     const std::string part(1500, 'p');
     const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5000\r\n\r\n";
@@ -352,8 +355,8 @@ TEST_F(FetchTest, BrokenServersEndTheDownloadKeepingWhatArrived)
         {"accepts and sends nothing", "", false, false, ""},
         {"closes without an answer", "", true, false, ""},
         {"headers cut off", "HTTP/1.1 200 OK\r\nContent-Le", false, false, ""},
-        {"closes in the middle of the body", header + part, true, true, part},
-        {"stalls in the middle of the body", header + part, false, true, part},
+        {"closes in the middle of the body", header + part, true, false, ""},
+        {"stalls in the middle of the body", header + part, false, false, ""},
     };
     options.connectSeconds = 2;
     options.stallSeconds = 1;
@@ -377,9 +380,119 @@ TEST_F(FetchTest, CutOffImageLeavesNoFile)
 {
     RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + std::string(100, 'j'), true);
     const std::string image = folder.File("cut.jpg");
-    EXPECT_FALSE(
-        web::DownloadImageToFile("http://127.0.0.1:" + std::to_string(server.Port()) + "/c.jpg", image, options));
+    EXPECT_FALSE(web::DownloadImageToFile("http://127.0.0.1:" + std::to_string(server.Port()) + "/c.jpg", image,
+                                          options, web::AddressKind::Any));
     EXPECT_FALSE(web::FileExists(image));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FetchTest, ImageReplacesALinkInTheFolderNeverItsTarget)
+{
+    TempFolder outside;
+    const std::string target = outside.File("precious.txt");
+    WriteFileBytes(target, "the user's own file");
+    const std::string image = folder.File("x1.jpg");
+    std::filesystem::create_symlink(target, image);
+    const std::string dangling = folder.File("x2.jpg");
+    std::filesystem::create_symlink(outside.File("created-through-link.txt"), dangling);
+    site.SetPage("auctions.c.yimg.jp", "/x.jpg", {"JPEG", 200, "image/jpeg"});
+
+    EXPECT_TRUE(web::DownloadImageToFile("https://auctions.c.yimg.jp/x.jpg", image, options));
+    EXPECT_TRUE(web::DownloadImageToFile("https://auctions.c.yimg.jp/x.jpg", dangling, options));
+
+    EXPECT_EQ(ReadFileBytes(target), "the user's own file");
+    EXPECT_EQ(Names(outside.Path()), std::vector<std::string>{"precious.txt"});
+    for (const std::string& path : {image, dangling}) {
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(ReadFileBytes(path), "JPEG");
+    }
+}
+
+TEST_F(FetchTest, FailedImageLeavesTheFileOfThatNameAndNoPart)
+{
+    using testsite::Misbehaviour;
+    struct Case
+    {
+        const char* name;
+        testsite::Page page;
+    };
+    const Case cases[] = {
+        {"not found", {"<html>none</html>", 404}},
+        {"server error", {"<html>oops</html>", 500}},
+        {"redirect without a location", {"moved", 302}},
+        {"closed in the middle", {std::string(3000, 'j'), 200, "image/jpeg", Misbehaviour::CloseMidBody}},
+        {"short of its length", {std::string(3000, 'j'), 200, "image/jpeg", Misbehaviour::ShortOfLength}},
+        {"stalled", {std::string(3000, 'j'), 200, "image/jpeg", Misbehaviour::Stall}},
+        {"over the limit", {std::string(5000, 'j'), 200, "image/jpeg"}},
+    };
+    options.stallSeconds = 1;
+    options.imageLimitBytes = 4000;
+    const std::string image = folder.File("x1.jpg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(image, "the user's own file");
+        site.SetPage("auctions.c.yimg.jp", "/x.jpg", c.page);
+        EXPECT_FALSE(web::DownloadImageToFile("https://auctions.c.yimg.jp/x.jpg", image, options));
+        EXPECT_EQ(ReadFileBytes(image), "the user's own file");
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"x1.jpg"});
+    }
+}
+
+// While an image arrives, nothing stands under its final name: a run killed in the middle leaves at
+// most a part file beside it. The stop flag ends the download within a second and removes the part.
+TEST_F(FetchTest, ImageInProgressNeverStandsUnderItsFinalName)
+{
+    testsite::Page drip{std::string(1000, 'j'), 200, "image/jpeg", testsite::Misbehaviour::Drip};
+    site.SetPage("auctions.c.yimg.jp", "/drip.jpg", drip);
+    std::atomic<bool> stop{false};
+    options.stopFlag = &stop;
+    const std::string image = folder.File("x1.jpg");
+    web::FetchResult result;
+    std::thread download(
+        [&] { result = web::DownloadImageToFile("https://auctions.c.yimg.jp/drip.jpg", image, options); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<std::string> during = Names(folder.Path());
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0].rfind("x1.jpg.", 0), 0u) << during[0];
+    EXPECT_NE(during[0], "x1.jpg");
+    const auto stopped = std::chrono::steady_clock::now();
+    stop = true;
+    download.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1500));
+    EXPECT_EQ(result.status, web::FetchStatus::Cancelled);
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+TEST_F(FetchTest, RedirectsAreCheckedHopByHop)
+{
+    site.SetRedirect("page.auctions.yahoo.co.jp", "/jp/auction/a", "https://auctions.yahoo.co.jp/jp/auction/a", 301);
+    site.SetPage("auctions.yahoo.co.jp", "/jp/auction/a", {"moved item"});
+    site.SetRedirect("page.auctions.yahoo.co.jp", "/jp/auction/b", "https://auctions.c.yimg.jp/b", 302);
+    site.SetRedirect("page.auctions.yahoo.co.jp", "/jp/auction/c", "http://user@page.auctions.yahoo.co.jp/c", 307);
+    const web::FetchResult allowed =
+        web::FetchUrlToFile("https://page.auctions.yahoo.co.jp/jp/auction/a", oldPage, options, web::AddressKind::ItemPage);
+    EXPECT_EQ(allowed.status, web::FetchStatus::Stored);
+    EXPECT_EQ(ReadFileBytes(oldPage), "moved item");
+    for (const char* refused : {"https://page.auctions.yahoo.co.jp/jp/auction/b",
+                                "https://page.auctions.yahoo.co.jp/jp/auction/c", "http://127.0.0.1/jp/auction/a"}) {
+        SCOPED_TRACE(refused);
+        const web::FetchResult result = web::FetchUrlToFile(refused, oldPage, options, web::AddressKind::ItemPage);
+        EXPECT_EQ(result.status, web::FetchStatus::Refused);
+        EXPECT_FALSE(web::FileExists(oldPage));
+    }
+    for (const auto& request : site.Requests()) {
+        EXPECT_NE(request.host, "auctions.c.yimg.jp");
+        EXPECT_NE(request.target, "/c");
+    }
 }
 
 } // namespace

@@ -50,6 +50,31 @@ TEST(LoadLines, ReadsALargeFileWhole)
     EXPECT_EQ(lines.back(), "line 99999");
 }
 
+TEST(LoadLines, LineEndsAcrossThePiecesReadAreSplitTheSame)
+{
+    // The file is read 64 KB at a time: a CR LF, a CR alone and a long line across that boundary.
+    TempFolder folder;
+    const std::string path = folder.File("tmp.dat");
+    for (const std::string end : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        const std::string first(65535, 'a');
+        const std::string second(70000, 'b');
+        WriteFileBytes(path, first + end + second + end + "c");
+        EXPECT_EQ(web::LoadLines(path), (Lines{first, second, "c"}));
+    }
+}
+
+TEST(LoadLines, KeepsAtMostTheGivenNumberOfLines)
+{
+    TempFolder folder;
+    const std::string path = folder.File("tmp.dat");
+    WriteFileBytes(path, "a\nb\n\nd\ne\n");
+    EXPECT_EQ(web::LoadLines(path, 3), (Lines{"a", "b", ""}));
+    EXPECT_EQ(web::LoadLines(path, 5), (Lines{"a", "b", "", "d", "e"}));
+    WriteFileBytes(path, std::string(web::kMaxPageLines + 10, '\n'));
+    EXPECT_EQ(web::LoadLines(path).size(), web::kMaxPageLines);
+}
+
 TEST(LoadLines, MissingFileOrFolderGivesNoLines)
 {
     TempFolder folder;
