@@ -191,8 +191,12 @@ void FinishOutput(RunState& run, PendingOutput& output, RunResult& result)
         commit = false; // a file cut by a failed write never replaces anything
     else if (!older)
         commit = true; // nothing to lose: the rows, or the header alone, as the run left them
-    else
-        commit = run.rowsWritten && (result.end == RunEnd::Done || result.end == RunEnd::Cancelled);
+    else {
+        // A page no reader understood ends the run, but the rows read before it are as good as
+        // those of a cancelled run: they stay in the CSV file.
+        commit = run.rowsWritten && (result.end == RunEnd::Done || result.end == RunEnd::Cancelled ||
+                                     result.end == RunEnd::LayoutNotRecognised);
+    }
     if (commit) {
         std::string error;
         if (output.Commit(error))
