@@ -295,3 +295,64 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
 }
 
 } // namespace
+
+namespace {
+
+// How a result page that no reader understands ends the run: the outcome, its address, the page
+// kept beside the page file, and the rows read before it.
+TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
+{
+    const std::string card = "<li class=\"Product\"><div class=\"Product__image\"><a class=\"Product__imageLink\" "
+                             "data-auction-id=\"%ID%\" data-auction-title=\"t\" "
+                             "href=\"https://auctions.yahoo.co.jp/jp/auction/%ID%\"></a></div></li>";
+    auto cardOf = [&](const std::string& id) {
+        std::string text = card;
+        for (size_t at = text.find("%ID%"); at != std::string::npos; at = text.find("%ID%"))
+            text.replace(at, 4, id);
+        return text;
+    };
+    const std::string tab = "<ul><li class=\"Tab__item Tab__item--current\"><span class=\"Tab__subText\">2件</span></li></ul>";
+    struct Case
+    {
+        const char* name;
+        testsite::Page page;
+        engine::RunEnd end;
+        int rows;
+    };
+    const std::vector<Case> cases{
+        {"line markup announcing items without an ID among them",
+         {PageHead("<span class=\"Tab__subText\">2件</span>") +
+          "<li class=\"Product\">\n<div class=\"Product__image\">\n<p>\n</li>\n" + PageTail()},
+         engine::RunEnd::LayoutNotRecognised, 0},
+        {"an empty document answered 200", {"<html></html>\n"}, engine::RunEnd::LayoutNotRecognised, 0},
+        {"today's cards, one without an ID", {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("") + "</ul></body></html>"},
+         engine::RunEnd::LayoutNotRecognised, 1},
+        {"a plain 404 page", {"Not Found", 404}, engine::RunEnd::NothingFound, 0},
+        {"today's cards, all read", {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("s2") + "</ul></body></html>"},
+         engine::RunEnd::Done, 2},
+    };
+    const std::string target = "/search/search?&va=x&s1=score2&mode=2";
+    const std::string kept = fixture.dir.File("unreadable.html");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(kept);
+        std::filesystem::remove(fixture.job.outputPath);
+        site.SetPage(kSite, target, c.page);
+        fixture.job.keyword = "x";
+        fixture.host.calls.clear();
+        Run();
+        const engine::RunResult& result = fixture.control.result;
+        EXPECT_STREQ(engine::RunEndName(result.end), engine::RunEndName(c.end));
+        const std::vector<std::string> rows = SplitLines(CsvUtf8());
+        EXPECT_EQ(rows.size(), static_cast<size_t>(c.rows) + 1);
+        if (c.end == engine::RunEnd::LayoutNotRecognised) {
+            EXPECT_EQ(result.address, "https://" + kSite + target);
+            EXPECT_EQ(result.path, kept);
+            EXPECT_EQ(ReadFileBytes(kept), c.page.body);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(kept));
+        }
+    }
+}
+
+} // namespace
