@@ -23,9 +23,9 @@
 #include <QTreeWidget>
 
 #include "app/Dialogs.h"
-#include "app/FormSettings.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
+#include "app/settings/FormSettings.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryTree.h"
 #include "desktop/TaskbarProgress.h"
@@ -94,7 +94,8 @@ bool HasCsvExtension(const QString& path)
     return true;
 }
 
-// Hints that appear at once and stay for a minute.
+// Hints that appear at once and stay for a minute. The help icons keep their colours while their
+// group box is locked for a run, as the design's images do.
 class HintStyle : public QProxyStyle
 {
   public:
@@ -105,53 +106,13 @@ class HintStyle : public QProxyStyle
             return 1;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
+    {
+        if (mode == QIcon::Disabled)
+            return pixmap;
+        return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+    }
 };
-
-QFont PGothic(int pixelSize)
-{
-    QFont font(QStringLiteral("IPAPGothic"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-QFont Gothic(int pixelSize)
-{
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-template <typename Widget> Widget* Named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top)
-{
-    auto* label = Named(new QLabel(text, parent), name);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
-
-QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items, int left, int top, int width)
-{
-    auto* list = Named(new QComboBox(parent), name);
-    list->addItems(items);
-    list->setCurrentIndex(0);
-    list->setGeometry(left, top, width, 20);
-    return list;
-}
-
-QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption, int left, int top)
-{
-    auto* box = Named(new QCheckBox(caption, parent), name);
-    box->move(left, top);
-    box->adjustSize();
-    box->resize(box->width(), 17);
-    return box;
-}
 
 // A simple RAII counter for the programmatic check changes of the tree.
 class Updating
@@ -174,22 +135,22 @@ TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
       dialogs(dialogs),
       baseFolder(baseFolder.isEmpty() ? QCoreApplication::applicationDirPath() + QLatin1Char('/') : baseFolder)
 {
-    setObjectName(QStringLiteral("FrmMain"));
-    BuildControls();
+    setupUi(this);
+    move(0, 0);
+    chkCondition[1] = chkCondition1;
+    chkCondition[2] = chkCondition2;
+    chkCondition[3] = chkCondition3;
+    chkCondition[4] = chkCondition4;
+    chkCondition[5] = chkCondition5;
+    chkCondition[6] = chkCondition6;
+    SetFontPixelSizes();
+    PrepareHelpIcons();
+    KeepInputMethodsAway();
+    txtDirPath->setText(QDir::homePath() + QLatin1Char('/'));
+    ConnectHandlers();
     outputPath.clear();
     subCategories.clear();
     worker = nullptr;
-
-    // The price edits stand in grp01 between the price kind and the item state.
-    priceMinEdit = Named(new TMyEdit(grp01), "priceMinEdit");
-    priceMinEdit->setProperty("tag", 1);
-    priceMinEdit->setGeometry(80, 95, 72, 20);
-    priceMinEdit->setEnabled(false);
-    priceMaxEdit = Named(new TMyEdit(grp01), "priceMaxEdit");
-    priceMaxEdit->setProperty("tag", 2);
-    priceMaxEdit->setGeometry(164, 95, 72, 20);
-    priceMaxEdit->setEnabled(false);
-    SetTabOrder();
 
     FormCreate();
 }
@@ -209,158 +170,41 @@ TFrmMain::~TFrmMain()
         QApplication::restoreOverrideCursor();
 }
 
-void TFrmMain::BuildControls()
+// The design's fonts are sized in pixels (12 for the window, 13 for the tree); a Designer file holds
+// point sizes only, so the sizes are set here and the families come from the file.
+void TFrmMain::SetFontPixelSizes()
 {
-    setWindowTitle(QStringLiteral("Lotscope"));
-    setFont(PGothic(12));
-    setFixedSize(552, 550);
-    move(0, 0);
+    QFont windowFont = font();
+    windowFont.setPixelSize(12);
+    setFont(windowFont);
+    QFont treeFont = TreeView->font();
+    treeFont.setPixelSize(13);
+    TreeView->setFont(treeFont);
+}
 
-    const QStringList none{QStringLiteral("（指定なし）")};
-
-    grp01 = Named(new QGroupBox(QStringLiteral(" 商品データ絞り込み設定 "), this), "grp01");
-    grp01->setGeometry(8, 12, 249, 204);
-    lblWord = MakeLabel(grp01, "lblWord", QStringLiteral("キーワード : "), 12, 24);
-    txtWord = Named(new QLineEdit(grp01), "txtWord");
-    txtWord->setGeometry(80, 20, 156, 20);
-    txtWord->setMaxLength(30);
-    txtWord->installEventFilter(this);
-    lblBuy = MakeLabel(grp01, "lblBuy", QStringLiteral("購入方法 : "), 12, 49);
-    cmbBuy = MakeList(grp01, "cmbBuy", none + QStringList{QStringLiteral("オークション"), QStringLiteral("フリマ")}, 80,
-                      45, 156);
-    lblPrice = MakeLabel(grp01, "lblPrice", QStringLiteral("価格帯 :"), 12, 74);
-    cmbPrice = MakeList(grp01, "cmbPrice", none + QStringList{QStringLiteral("現在価格"), QStringLiteral("即決価格")},
-                        80, 70, 156);
-    lblPrice2 = MakeLabel(grp01, "lblPrice2", QStringLiteral("価格範囲 :"), 12, 99);
-    lblPrice2->setEnabled(false);
-    lblPriceBar = MakeLabel(grp01, "lblPriceBar", QStringLiteral("-"), 155, 99);
-    lblPriceBar->setEnabled(false);
-    lblItemStatus = MakeLabel(grp01, "lblItemStatus", QStringLiteral("商品状態 :"), 12, 124);
-    cmbStatus =
-        MakeList(grp01, "cmbStatus", none + QStringList{QStringLiteral("新品"), QStringLiteral("中古")}, 80, 120, 156);
-    lblSeller = MakeLabel(grp01, "lblSeller", QStringLiteral("出品者 :"), 12, 149);
-    cmbSeller = MakeList(grp01, "cmbSeller", none + QStringList{QStringLiteral("ストア"), QStringLiteral("個人")}, 80,
-                         145, 156);
-    lblOrder = MakeLabel(grp01, "lblOrder", QStringLiteral("出力順序 :"), 12, 174);
-    cmbOrder =
-        MakeList(grp01, "cmbOrder",
-                 {QStringLiteral("おすすめ順"), QStringLiteral("新着順"), QStringLiteral("現在価格の安い順"),
-                  QStringLiteral("現在価格の高い順"), QStringLiteral("入札の多い順"), QStringLiteral("入札の少ない順"),
-                  QStringLiteral("残り時間の短い順"), QStringLiteral("残り時間の長い順"),
-                  QStringLiteral("即決価格の安い順"), QStringLiteral("即決価格の高い順")},
-                 80, 170, 156);
-
-    grp02 = Named(new QGroupBox(QStringLiteral(" その他の絞り込み設定 "), this), "grp02");
-    grp02->setGeometry(8, 224, 249, 81);
-    const QString conditionCaptions[7] = {
-        {},
-        QStringLiteral(" 新着"),
-        QStringLiteral(" 送料無料"),
-        QStringLiteral(" 匿名配送"),
-        QStringLiteral(" コンビニ受け取り"),
-        QStringLiteral(" ヤフオク出品を除く"),
-        QStringLiteral(" PayPayフリマを除く"),
-    };
-    for (int i = 1; i <= 6; ++i) {
-        const QByteArray name = "chkCondition" + QByteArray::number(i);
-        chkCondition[i] =
-            MakeCheckBox(grp02, name.constData(), conditionCaptions[i], i <= 3 ? 12 : 105, 18 + 18 * ((i - 1) % 3));
-    }
-
-    grp03 = Named(new QGroupBox(QStringLiteral(" データ取得設定 "), this), "grp03");
-    grp03->setGeometry(8, 313, 249, 137);
-    chkDetail = MakeCheckBox(grp03, "chkDetail", QStringLiteral(" 商品の詳細情報を取得する"), 12, 18);
-    chkSeller = MakeCheckBox(grp03, "chkSeller", QStringLiteral(" 特定出品者の商品情報を取得する"), 12, 36);
-    lblSell = MakeLabel(grp03, "lblSell", QStringLiteral("出品者ID : "), 13, 61);
-    lblSell->setEnabled(false);
-    txtSeller = Named(new QLineEdit(grp03), "txtSeller");
-    txtSeller->setGeometry(76, 57, 160, 20);
-    txtSeller->setMaxLength(40);
-    txtSeller->setAttribute(Qt::WA_InputMethodEnabled, false);
-    txtSeller->setEnabled(false);
-    chkImgSave = MakeCheckBox(grp03, "chkImgSave", QStringLiteral(" 商品画像を保存する"), 12, 83);
-    txtDirPath = Named(new QLineEdit(QDir::homePath() + QLatin1Char('/'), grp03), "txtDirPath");
-    txtDirPath->setGeometry(12, 103, 196, 20);
-    txtDirPath->setFont(Gothic(12));
-    txtDirPath->setAttribute(Qt::WA_InputMethodEnabled, false);
-    txtDirPath->setEnabled(false);
-    btnDirPath = Named(new QPushButton(QStringLiteral("..."), grp03), "btnDirPath");
-    btnDirPath->setGeometry(211, 103, 25, 20);
-    btnDirPath->setEnabled(false);
-
-    // Help icons beside the three boxes whose choice lengthens a run.
+// Help icons beside the three boxes whose choice lengthens a run; their hints are set in FormCreate.
+void TFrmMain::PrepareHelpIcons()
+{
     auto* hintStyle = new HintStyle;
     hintStyle->setParent(this);
     const QPixmap helpIcon = style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16);
-    auto makeIcon = [&](const char* name, int top) {
-        auto* icon = Named(new QLabel(grp03), name);
+    for (QLabel* icon : {img01, img02, img03}) {
         icon->setPixmap(helpIcon);
-        icon->setGeometry(224, top, 16, 16);
         icon->setStyle(hintStyle);
-        icon->setToolTipDuration(60000);
-        return icon;
-    };
-    img01 = makeIcon("img01", 18);
-    img02 = makeIcon("img02", 36);
-    img03 = makeIcon("img03", 83);
-
-    btnAction = Named(new QPushButton(QStringLiteral("取得開始 (&R)"), this), "btnAction");
-    btnAction->setGeometry(8, 460, 124, 28);
-    btnClear = Named(new QPushButton(QStringLiteral("クリア (&N)"), this), "btnClear");
-    btnClear->setGeometry(133, 460, 124, 28);
-    btnCancel = Named(new QPushButton(QStringLiteral("キャンセル (&C)"), this), "btnCancel");
-    btnCancel->setGeometry(8, 489, 249, 28);
-    btnCancel->setEnabled(false);
-
-    lblCtgr = MakeLabel(this, "lblCtgr", QStringLiteral("大分類の指定 :"), 271, 15);
-    cmbCtgr = MakeList(this, "cmbCtgr", {}, 269, 31, 275);
-    cmbCtgr->setMaxVisibleItems(40);
-    chkItem = MakeCheckBox(this, "chkItem", QStringLiteral(" 全選択 / 全解除"), 269, 65);
-    chkItem->setEnabled(false);
-    spbCollapse = Named(new QToolButton(this), "spbCollapse");
-    spbCollapse->setText(QStringLiteral("+"));
-    spbCollapse->setProperty("tag", 2);
-    spbCollapse->setGeometry(512, 65, 15, 15);
-    spbExpand = Named(new QToolButton(this), "spbExpand");
-    spbExpand->setText(QStringLiteral("-"));
-    spbExpand->setProperty("tag", kExpandTag);
-    spbExpand->setGeometry(528, 65, 15, 15);
-    for (QToolButton* button : {spbCollapse, spbExpand}) {
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setEnabled(false);
     }
-    TreeView = Named(new QTreeWidget(this), "TreeView");
-    TreeView->setGeometry(269, 82, 275, 436);
-    TreeView->setFont(PGothic(13));
-    TreeView->setHeaderHidden(true);
-    TreeView->setColumnCount(1);
-    TreeView->setIndentation(15);
-    TreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Space must reach the check boxes, not an input method.
-    TreeView->setAttribute(Qt::WA_InputMethodEnabled, false);
-    TreeView->setEnabled(false);
+}
 
-    lblStatus = Named(new QLabel(QStringLiteral("　　"), this), "lblStatus");
-    lblStatus->setGeometry(8, 521, 533, 13);
-    lblStatus->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    prgBar = Named(new QProgressBar(this), "prgBar");
-    prgBar->setGeometry(0, 534, 552, 16);
-    prgBar->setRange(0, 100);
-    prgBar->setValue(0);
-    prgBar->setTextVisible(false);
+// The seller ID and the image folder take no input method text, and Space in the tree must reach
+// the check boxes, not an input method.
+void TFrmMain::KeepInputMethodsAway()
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{txtSeller, txtDirPath, TreeView})
+        widget->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
 
-    // The developer commands that rebuild the category store; never shown nor enabled.
-    btnGetCategory = Named(new QPushButton(QStringLiteral("ｶﾃ1"), this), "btnGetCategory");
-    btnGetCategory->setGeometry(484, 0, 30, 14);
-    btnGetCategory2 = Named(new QPushButton(QStringLiteral("ｶﾃ2"), this), "btnGetCategory2");
-    btnGetCategory2->setGeometry(516, 0, 30, 14);
-    for (QPushButton* button : {btnGetCategory, btnGetCategory2}) {
-        button->setVisible(false);
-        button->setEnabled(false);
-    }
-
+void TFrmMain::ConnectHandlers()
+{
+    txtWord->installEventFilter(this);
     connect(btnAction, &QPushButton::clicked, this, &TFrmMain::btnActionClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
     connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
@@ -377,17 +221,6 @@ void TFrmMain::BuildControls()
     connect(TreeView, &QTreeWidget::itemChanged, this, &TFrmMain::TreeViewItemChanged);
     connect(btnGetCategory, &QPushButton::clicked, this, &TFrmMain::btnGetCategoryClick);
     connect(btnGetCategory2, &QPushButton::clicked, this, &TFrmMain::btnGetCategory2Click);
-}
-
-void TFrmMain::SetTabOrder()
-{
-    const QList<QWidget*> order{
-        txtWord,   cmbBuy,          cmbPrice,        priceMinEdit,    priceMaxEdit,    cmbStatus,       cmbSeller,
-        cmbOrder,  chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6],
-        txtSeller, chkDetail,       chkSeller,       chkImgSave,      txtDirPath,      btnDirPath,      cmbCtgr,
-        chkItem,   TreeView,        btnAction,       btnClear,        btnCancel};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
 }
 
 void TFrmMain::FormCreate()
@@ -467,7 +300,7 @@ void TFrmMain::FormCloseQuery(bool& canClose)
     if (dialogs.Question(this, QStringLiteral("終了確認"), QStringLiteral("取得処理の実行中ですが終了しますか？"),
                          false)) {
         outcome = outcome == RunOutcome::CloseRequested ? RunOutcome::CloseConfirmed : RunOutcome::CloseRequested;
-        btnCancelClick();
+        StopRunForClose();
     }
     canClose = false;
 }
@@ -526,8 +359,7 @@ void TFrmMain::FillCategoryTree()
     nodes.clear();
     const int topCategory = cmbCtgr->currentIndex();
     const bool enabled = topCategory > 0;
-    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand})
-        widget->setEnabled(enabled);
+    EnableCategoryTree(enabled);
     if (!enabled)
         return;
 
@@ -549,6 +381,13 @@ void TFrmMain::FillCategoryTree()
     TreeView->setUpdatesEnabled(true);
     if (!read)
         ShowError(QString::fromStdString(error));
+}
+
+// The tree, the select-all box and the expand and collapse buttons work only with a top category.
+void TFrmMain::EnableCategoryTree(bool enabled)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand})
+        widget->setEnabled(enabled);
 }
 
 QTreeWidgetItem* TFrmMain::NodeAt(int index) const
@@ -656,19 +495,37 @@ void TFrmMain::spbButtonClick(QObject* sender)
 
 void TFrmMain::chkSellerClick()
 {
+    ApplySellerModeRule();
+}
+
+void TFrmMain::chkImgSaveClick()
+{
+    ApplyImageFolderRule();
+}
+
+void TFrmMain::cmbPriceClick()
+{
+    ApplyPriceKindRule();
+}
+
+// The seller ID is typed only in seller mode; its text stays when the edit is disabled.
+void TFrmMain::ApplySellerModeRule()
+{
     const bool checked = chkSeller->isChecked();
     txtSeller->setEnabled(checked);
     lblSell->setEnabled(checked);
 }
 
-void TFrmMain::chkImgSaveClick()
+// The image folder is chosen only when images are saved; its text stays when it is disabled.
+void TFrmMain::ApplyImageFolderRule()
 {
     const bool checked = chkImgSave->isChecked();
     txtDirPath->setEnabled(checked);
     btnDirPath->setEnabled(checked);
 }
 
-void TFrmMain::cmbPriceClick()
+// The price bounds are typed only with a price kind; their texts stay when they are disabled.
+void TFrmMain::ApplyPriceKindRule()
 {
     const bool priced = cmbPrice->currentIndex() == 1 || cmbPrice->currentIndex() == 2;
     for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
@@ -774,20 +631,7 @@ void TFrmMain::btnActionClick()
         busyCursorShown = true;
     }
 
-    btnAction->setEnabled(false);
-    btnClear->setEnabled(false);
-    btnCancel->setEnabled(true);
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             btnDirPath,      lblWord,         lblBuy,          lblPrice,        lblPrice2,       lblPriceBar,
-             lblItemStatus,   lblSeller,       lblOrder,        lblCtgr,         lblSell,         txtWord,
-             priceMinEdit,    priceMaxEdit,    txtSeller,       txtDirPath,      cmbBuy,          cmbPrice,
-             cmbStatus,       cmbSeller,       cmbOrder,        cmbCtgr,         chkCondition[1], chkCondition[2],
-             chkCondition[3], chkCondition[4], chkCondition[5], chkCondition[6], chkSeller,       chkImgSave,
-             chkDetail,       chkItem})
-        widget->setEnabled(false);
-    SetHintsEnabled(false);
-    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, spbCollapse, spbExpand})
-        widget->setEnabled(false);
+    LockFormForRun();
 
     prgBar->setValue(0);
     QPalette palette = lblStatus->palette();
@@ -874,37 +718,57 @@ void TFrmMain::NotifyRunEnd()
 {
     if (hostCallsIgnored)
         return;
-    btnCancelClick();
+    OnRunEnded();
 }
 
 // ---- Run end ----
 
+// The worker's final call: its work is done. The window forgets it and restores itself; a run that
+// nobody stopped ends with the outcome the engine reports.
+void TFrmMain::OnRunEnded()
+{
+    worker = nullptr;
+    if (outcome == RunOutcome::Completed) {
+        runResult = control ? control->result : engine::RunResult{};
+        outcome = OutcomeOf(runResult.end);
+    }
+    FinishRun(outcome);
+}
+
+// The Cancel button during a run: asks, then tells the worker to stop; its final call restores the
+// window. Once the worker has been told to stop, or has finished its work and its final call is on
+// the way, a click changes nothing: the run ends, and is reported, exactly once.
 void TFrmMain::btnCancelClick()
 {
     const bool running = control && control->running.load();
-    if (outcome == RunOutcome::Completed && !running) {
-        // The worker's final call.
-        worker = nullptr;
-        runResult = control ? control->result : engine::RunResult{};
-        outcome = OutcomeOf(runResult.end);
-        FinishRun(outcome);
-    } else if (outcome == RunOutcome::Completed) {
-        if (!dialogs.Question(this, QStringLiteral("中断確認"),
-                              QStringLiteral("取得処理を中断します。\nよろしいですか？"), false))
-            return;
-        outcome = RunOutcome::Cancelled;
-        if (worker)
-            worker->RequestStop();
-    } else if (!running) {
-        // The worker's final call after a cancel or a close request.
-        worker = nullptr;
-        FinishRun(outcome);
-    } else if (outcome == RunOutcome::CloseRequested) {
-        if (worker)
-            worker->RequestStop();
-        outcome = RunOutcome::CloseConfirmed;
+    if (!running || outcome != RunOutcome::Completed)
+        return;
+    if (!dialogs.Question(this, QStringLiteral("中断確認"), QStringLiteral("取得処理を中断します。\nよろしいですか？"),
+                          false))
+        return;
+    // The run may have ended while the question was open: then only the outcome changes.
+    outcome = RunOutcome::Cancelled;
+    if (worker)
+        worker->RequestStop();
+}
+
+// Closing confirmed during a run: the worker is told to stop, and its final call saves the settings
+// and ends the application. When the final call has already come (its end is being reported), the
+// settings are saved and the application ends here.
+void TFrmMain::StopRunForClose()
+{
+    const bool running = control && control->running.load();
+    if (running) {
+        if (outcome == RunOutcome::CloseRequested) {
+            if (worker)
+                worker->RequestStop();
+            outcome = RunOutcome::CloseConfirmed;
+        }
+        return;
     }
-    // Otherwise the worker has already been told to stop and its final call restores the window.
+    if (!worker)
+        FinishRun(outcome);
+    // Otherwise the worker has finished its work and its final call, on the way, ends the application.
 }
 
 RunOutcome TFrmMain::OutcomeOf(engine::RunEnd end)
@@ -983,32 +847,35 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
     lblStatus->setText(QString());
     prgBar->setValue(0);
 
+    UnlockFormAfterRun();
+}
+
+// The form and the category chooser are locked for the run, so the values the run reads stay as they
+// were at its start. The three group boxes are locked as wholes: what is inside keeps its own state
+// (price bounds, seller ID, image folder) for the run's end.
+void TFrmMain::LockFormForRun()
+{
+    btnAction->setEnabled(false);
+    btnClear->setEnabled(false);
+    btnCancel->setEnabled(true);
+    for (QWidget* widget : std::initializer_list<QWidget*>{grp01, grp02, grp03, lblCtgr, cmbCtgr})
+        widget->setEnabled(false);
+    SetHintsEnabled(false);
+    EnableCategoryTree(false);
+}
+
+void TFrmMain::UnlockFormAfterRun()
+{
     btnAction->setEnabled(true);
     btnClear->setEnabled(true);
     btnCancel->setEnabled(false);
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             lblWord,         lblBuy,          lblPrice,        lblItemStatus,   lblSeller,       lblOrder,
-             lblCtgr,         txtWord,         cmbBuy,          cmbPrice,        cmbStatus,       cmbSeller,
-             cmbOrder,        cmbCtgr,         chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4],
-             chkCondition[5], chkCondition[6], chkSeller,       chkDetail,       chkImgSave})
+    for (QWidget* widget : std::initializer_list<QWidget*>{grp01, grp02, grp03, lblCtgr, cmbCtgr})
         widget->setEnabled(true);
     SetHintsEnabled(true);
-    if (cmbPrice->currentIndex() > 0) {
-        for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
-            widget->setEnabled(true);
-    }
-    if (cmbCtgr->currentIndex() > 0) {
-        for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand})
-            widget->setEnabled(true);
-    }
-    if (chkSeller->isChecked()) {
-        lblSell->setEnabled(true);
-        txtSeller->setEnabled(true);
-    }
-    if (chkImgSave->isChecked()) {
-        txtDirPath->setEnabled(true);
-        btnDirPath->setEnabled(true);
-    }
+    ApplyPriceKindRule();
+    EnableCategoryTree(cmbCtgr->currentIndex() > 0);
+    ApplySellerModeRule();
+    ApplyImageFolderRule();
 }
 
 void TFrmMain::EndApplication()
@@ -1095,8 +962,7 @@ void TFrmMain::LoadSettings()
 
     if (settings.price == 1 || settings.price == 2) {
         cmbPrice->setCurrentIndex(settings.price);
-        for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
-            widget->setEnabled(true);
+        ApplyPriceKindRule();
     }
 
     if (settings.category > 0 && settings.category < cmbCtgr->count()) {

@@ -15,23 +15,15 @@
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
 #include "engine/Worker.h"
+#include "ui_TFrmMain.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QToolButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 class Dialogs;
-class TMyEdit;
 class TMyThread;
 
-class TFrmMain : public QWidget
+// The designed form (TFrmMain.ui) gives the window its controls under their design names.
+class TFrmMain : public QWidget, private Ui::FrmMain
 {
     Q_OBJECT
   public:
@@ -89,8 +81,10 @@ class TFrmMain : public QWidget
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void BuildControls();
-    void SetTabOrder();
+    void SetFontPixelSizes();
+    void PrepareHelpIcons();
+    void KeepInputMethodsAway();
+    void ConnectHandlers();
     void FormCreate();
     void AfterShow();
     void FormCloseQuery(bool& canClose);
@@ -110,6 +104,15 @@ class TFrmMain : public QWidget
     void btnGetCategoryClick();
     void btnGetCategory2Click();
 
+    void ApplyPriceKindRule();
+    void ApplySellerModeRule();
+    void ApplyImageFolderRule();
+    void EnableCategoryTree(bool enabled);
+    void LockFormForRun();
+    void UnlockFormAfterRun();
+
+    void OnRunEnded();
+    void StopRunForClose();
     void FinishRun(RunOutcome runOutcome);
     // The window's outcome of a run that ended by itself.
     static RunOutcome OutcomeOf(engine::RunEnd end);
@@ -121,53 +124,11 @@ class TFrmMain : public QWidget
     Dialogs& dialogs;
     const QString baseFolder;
 
-    // Designed controls, under their design names.
-    QGroupBox* grp01 = nullptr;
-    QLabel* lblWord = nullptr;
-    QLineEdit* txtWord = nullptr;
-    QLabel* lblBuy = nullptr;
-    QComboBox* cmbBuy = nullptr;
-    QLabel* lblPrice = nullptr;
-    QComboBox* cmbPrice = nullptr;
-    QLabel* lblPrice2 = nullptr;
-    QLabel* lblPriceBar = nullptr;
-    QLabel* lblItemStatus = nullptr;
-    QComboBox* cmbStatus = nullptr;
-    QLabel* lblSeller = nullptr;
-    QComboBox* cmbSeller = nullptr;
-    QLabel* lblOrder = nullptr;
-    QComboBox* cmbOrder = nullptr;
-    QGroupBox* grp02 = nullptr;
-    QCheckBox* chkCondition[7] = {}; // [1]..[6]
-    QGroupBox* grp03 = nullptr;
-    QCheckBox* chkDetail = nullptr;
-    QLabel* img01 = nullptr;
-    QCheckBox* chkSeller = nullptr;
-    QLabel* img02 = nullptr;
-    QLabel* lblSell = nullptr;
-    QLineEdit* txtSeller = nullptr;
-    QCheckBox* chkImgSave = nullptr;
-    QLabel* img03 = nullptr;
-    QLineEdit* txtDirPath = nullptr;
-    QPushButton* btnDirPath = nullptr;
-    QPushButton* btnAction = nullptr;
-    QPushButton* btnClear = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QLabel* lblStatus = nullptr;
-    QProgressBar* prgBar = nullptr;
-    QLabel* lblCtgr = nullptr;
-    QComboBox* cmbCtgr = nullptr;
-    QCheckBox* chkItem = nullptr;
-    QToolButton* spbCollapse = nullptr;
-    QToolButton* spbExpand = nullptr;
-    QTreeWidget* TreeView = nullptr;
-    QPushButton* btnGetCategory = nullptr;
-    QPushButton* btnGetCategory2 = nullptr;
+    // The designed condition boxes chkCondition1 to chkCondition6 as [1] to [6].
+    QCheckBox* chkCondition[7] = {};
 
     // Members shared with the run.
     TMyThread* worker = nullptr; // the current run's worker, forgotten at its final call
-    TMyEdit* priceMinEdit = nullptr;
-    TMyEdit* priceMaxEdit = nullptr;
     bool taskbarAvailable = false;
     std::shared_ptr<engine::RunControl> control; // running, itemsWritten and the stop flag of the run
     QString outputPath;

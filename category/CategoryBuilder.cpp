@@ -36,8 +36,11 @@ class Command
 {
   public:
     Command(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks)
-        : store_(store), settings_(settings), callbacks_(callbacks)
+        : store_(store), settings_(settings), callbacks_(callbacks), fetch_(settings.fetch)
     {
+        // The rebuild's downloads share their connections.
+        if (fetch_.session == nullptr)
+            fetch_.session = &session_;
     }
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
@@ -63,7 +66,7 @@ class Command
     {
         // The page of the previous address must never pass for this one.
         web::RemoveFile(settings_.pagePath);
-        web::FetchUrlToFile(address, settings_.pagePath, settings_.fetch);
+        web::FetchUrlToFile(address, settings_.pagePath, fetch_);
         if (settings_.pauseMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(settings_.pauseMilliseconds));
         if (!web::FileExists(settings_.pagePath))
@@ -125,6 +128,8 @@ class Command
     CategoryStore& store_;
     const BuilderSettings& settings_;
     const BuilderCallbacks& callbacks_;
+    web::Session session_;
+    web::FetchOptions fetch_;
     BuildResult result_;
     bool inTransaction_ = false;
 };

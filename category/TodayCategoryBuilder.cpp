@@ -63,8 +63,11 @@ class TodayBuild
   public:
     TodayBuild(CategoryStore& store, const BuilderSettings& settings, const TodayBuildOptions& options,
                const TodayBuildCallbacks& callbacks)
-        : store_(store), settings_(settings), options_(options), callbacks_(callbacks)
+        : store_(store), settings_(settings), options_(options), callbacks_(callbacks), fetch_(settings.fetch)
     {
+        // The rebuild's downloads share their connections.
+        if (fetch_.session == nullptr)
+            fetch_.session = &session_;
     }
 
     TodayBuildResult Run()
@@ -129,7 +132,7 @@ class TodayBuild
         if (IsCode(code)) {
             // The page of the previous address must never pass for this one.
             web::RemoveFile(settings_.pagePath);
-            web::FetchUrlToFile(address, settings_.pagePath, settings_.fetch);
+            web::FetchUrlToFile(address, settings_.pagePath, fetch_);
             if (settings_.pauseMilliseconds > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(settings_.pauseMilliseconds));
             std::string page;
@@ -254,6 +257,8 @@ class TodayBuild
     const BuilderSettings& settings_;
     const TodayBuildOptions& options_;
     const TodayBuildCallbacks& callbacks_;
+    web::Session session_;
+    web::FetchOptions fetch_;
     TodayBuildResult result_;
     int pagesDone_ = 0;
     int pagesPlanned_ = 0;

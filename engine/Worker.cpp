@@ -220,6 +220,10 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
         // Every transfer of the run ends within a second of the stop flag.
         EngineSettings runSettings = settings;
         runSettings.fetch.stopFlag = &control.stopRequested;
+        // The run's downloads share their connections.
+        web::Session session;
+        if (runSettings.fetch.session == nullptr)
+            runSettings.fetch.session = &session;
         RunState run(job, host, control, runSettings);
         PendingOutput output;
         try {

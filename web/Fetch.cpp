@@ -298,8 +298,13 @@ bool Configure(CURL* handle, const char* agent, const FetchOptions& options, cur
     set(CURLOPT_ERRORBUFFER, errorText);
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_USERAGENT, agent);
-    // Direct connection, as the program has always made: no proxy from the environment.
-    set(CURLOPT_PROXY, "");
+    // The proxy the user chose, else a direct connection: never a proxy from curl's environment
+    // variables, which the user did not choose for this program.
+    set(CURLOPT_PROXY, options.proxy.c_str());
+    // A proxy's own answer to CONNECT is not the site's answer: its headers stay out of the tracker.
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (options.session != nullptr && options.session->Handle() != nullptr)
+        set(CURLOPT_SHARE, static_cast<CURLSH*>(options.session->Handle()));
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, one hop at a time, so that each target is checked first.
@@ -377,6 +382,9 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
         const CURLcode code = curl_easy_perform(handle);
         const std::string curlText = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
         const long status = tracker.finalStatus;
+        // A plain-http proxy that wants credentials answers in the site's place.
+        if (status == 407 && !options.proxy.empty())
+            return Failed(FetchStatus::Unreachable, "the proxy " + options.proxy + " asks for credentials (HTTP 407)");
         const bool redirect = IsFollowedRedirect(status) && tracker.finalHasLocation;
         if (sink.writeFailed)
             return Failed(FetchStatus::WriteFailed, path + ": " + file.Error(), status);
@@ -415,6 +423,54 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
 }
 
 } // namespace
+
+Session::Session()
+{
+    const char* fresh = std::getenv("LOTSCOPE_FRESH_CONNECTIONS");
+    if (fresh != nullptr && std::string_view(fresh) == "1")
+        return;
+    CURLSH* share = curl_share_init();
+    if (share == nullptr)
+        return;
+    // One thread at a time uses a session, so no lock functions are needed.
+    if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK ||
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+        curl_share_cleanup(share);
+        return;
+    }
+    share_ = share;
+}
+
+Session::~Session()
+{
+    if (share_ != nullptr)
+        curl_share_cleanup(static_cast<CURLSH*>(share_));
+}
+
+bool IsProxyAddress(const std::string& text)
+{
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        return false;
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(url, &curl_url_cleanup);
+    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return false;
+    auto part = [&](CURLUPart which) {
+        char* value = nullptr;
+        if (curl_url_get(url, which, &value, 0) != CURLUE_OK || value == nullptr)
+            return std::string();
+        std::string copy = value;
+        curl_free(value);
+        return copy;
+    };
+    const std::string scheme = part(CURLUPART_SCHEME);
+    const bool knownScheme = scheme == "http" || scheme == "https" || scheme == "socks5" || scheme == "socks5h";
+    const std::string path = part(CURLUPART_PATH);
+    return knownScheme && !part(CURLUPART_HOST).empty() && (path.empty() || path == "/") &&
+           part(CURLUPART_QUERY).empty() && part(CURLUPART_FRAGMENT).empty() &&
+           text.find("://") != std::string::npos;
+}
 
 void InitNetwork()
 {

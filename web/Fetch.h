@@ -9,6 +9,8 @@
 
 namespace web {
 
+class Session;
+
 // Limits of one transfer. A connection that cannot be made within connectSeconds, a transfer that
 // delivers nothing for stallSeconds, or one that has not finished totalSeconds after it started
 // fails. A page or answer above pageLimitBytes, or an image above imageLimitBytes, fails. The stop
@@ -22,7 +24,36 @@ struct FetchOptions
     std::uint64_t pageLimitBytes = std::uint64_t{8} << 20;
     std::uint64_t imageLimitBytes = std::uint64_t{32} << 20;
     const std::atomic<bool>* stopFlag = nullptr;
+    // Connections, TLS sessions and name lookups kept from one download to the next (one run's or
+    // one rebuild's); none kept when null. Used by one thread at a time.
+    Session* session = nullptr;
+    // The proxy every download goes through ("http://host:port", "https://...", "socks5://...");
+    // empty for direct connections.
+    std::string proxy;
 };
+
+// What downloads of one run share: curl's connection cache, TLS sessions and name lookups, so
+// that the downloads to one host go over one connection while the server keeps it open. A
+// connection the server has closed is opened anew by the next download. Setting the variable
+// LOTSCOPE_FRESH_CONNECTIONS to 1 turns the sharing off (for measuring what it saves).
+class Session
+{
+  public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The curl share handle (CURLSH*), null when it could not be made or sharing is off.
+    void* Handle() const { return share_; }
+
+  private:
+    void* share_ = nullptr;
+};
+
+// Whether text is a proxy address the downloads can use: scheme http, https, socks5 or socks5h, a
+// host, an optional port, nothing else.
+bool IsProxyAddress(const std::string& text);
 
 enum class FetchStatus
 {

@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "WindowFixture.h"
-#include "app/FormSettings.h"
 #include "app/TMyEdit.h"
+#include "app/settings/FormSettings.h"
 
 using namespace apptest;
 

@@ -3,11 +3,12 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include "WindowFixture.h"
-#include "app/FormSettings.h"
 #include "app/TMyEdit.h"
+#include "app/settings/FormSettings.h"
 #include "tests/testsite/TestSite.h"
 
 using namespace apptest;
@@ -253,6 +254,28 @@ class TestFrmMainRun : public QObject
         w.VerifyRestoredForm();
     }
 
+    void groupBoxesAreLockedAsWholesForARun()
+    {
+        RunWindow w;
+        w.C<QCheckBox>("chkImgSave")->setChecked(true);
+        w.C<QLineEdit>("txtDirPath")->setText(w.folder.Base());
+        w.StartKeywordRun(QStringLiteral("no-such-things"));
+        for (const char* name : {"grp01", "grp02", "grp03", "lblCtgr", "cmbCtgr", "txtDirPath", "chkDetail"})
+            QVERIFY2(!w.C<QWidget>(name)->isEnabled(), name);
+        // The help icons keep their colours in the locked box.
+        auto* icon = w.C<QLabel>("img01");
+        const QPixmap pixmap = icon->pixmap();
+        QCOMPARE(icon->style()->generatedIconPixmap(QIcon::Disabled, pixmap, nullptr).toImage(), pixmap.toImage());
+
+        w.WaitUntilIdle();
+        w.VerifyRestoredForm();
+        // Inside the boxes each control's own rule holds again.
+        for (const char* name : {"grp01", "grp02", "grp03", "txtDirPath", "btnDirPath", "chkSeller"})
+            QVERIFY2(w.C<QWidget>(name)->isEnabled(), name);
+        for (const char* name : {"priceMinEdit", "lblPrice2", "txtSeller", "lblSell", "TreeView"})
+            QVERIFY2(!w.C<QWidget>(name)->isEnabled(), name);
+    }
+
     void cancelAnsweredNoLetsTheRunGoOn()
     {
         RunWindow w;
@@ -370,6 +393,36 @@ class TestFrmMainRun : public QObject
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 3);
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("処理確認"));
+    }
+
+    // Cancel and close while the run's end is being reported (the form is still locked): the end is
+    // reported once, and a confirmed close still saves the settings and ends the application.
+    void cancelWhileTheRunEndIsReportedChangesNothing()
+    {
+        RunWindow w;
+        w.dialogs.duringNextInformation = [&w] { w.C<QPushButton>("btnCancel")->click(); };
+        w.StartKeywordRun(QStringLiteral("no-such-things"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.Count(QStringLiteral("information")), 1);
+        QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
+        QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
+        w.VerifyRestoredForm();
+    }
+
+    void closeWhileTheRunEndIsReportedEndsTheApplication()
+    {
+        RunWindow w;
+        QSignalSpy quit(w.frame.get(), &TFrmMain::quitRequested);
+        // The completion question is open when the close is asked for and answered Yes; then the
+        // completion question is answered No.
+        w.dialogs.duringNextQuestion = [&w] { QVERIFY(!w.frame->close()); };
+        w.dialogs.answers = {true, false};
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 20000);
+        QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 2);
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("終了確認"));
+        QVERIFY(QFile::exists(w.folder.SettingsPath()));
+        QVERIFY(w.dialogs.opened.isEmpty());
     }
 
     void destroyingTheWindowDuringARunStopsTheWorker()

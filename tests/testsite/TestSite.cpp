@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -172,6 +173,7 @@ struct TestSite::Impl
         record.target = request.target;
         record.userAgent = request.get_header_value("User-Agent");
         record.https = secure;
+        record.remotePort = request.remote_port;
 
         StoredPage stored;
         bool found = false;
@@ -218,9 +220,10 @@ struct TestSite::Impl
 
     void Configure(httplib::Server& server, bool secure)
     {
-        server.set_keep_alive_max_count(1);
+        server.set_keep_alive_max_count(100);
         server.set_keep_alive_timeout(1);
-        server.new_task_queue = [] { return new httplib::ThreadPool(4); };
+        // Enough threads for a connection kept open to each host name of a run.
+        server.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server.set_pre_routing_handler([this, secure](const httplib::Request& request, httplib::Response& response) {
             Answer(request, response, secure);
             return httplib::Server::HandlerResponse::Handled;
@@ -344,6 +347,27 @@ void TestSite::ClearPages()
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->pages.clear();
     impl_->delays.clear();
+}
+
+void TestSite::SetKeepAlive(bool keepAlive)
+{
+    impl_->http.set_keep_alive_max_count(keepAlive ? 100 : 1);
+    impl_->https.set_keep_alive_max_count(keepAlive ? 100 : 1);
+}
+
+void TestSite::SetKeepAliveTimeout(int seconds)
+{
+    impl_->http.set_keep_alive_timeout(seconds);
+    impl_->https.set_keep_alive_timeout(seconds);
+}
+
+int TestSite::ConnectionCount() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::set<std::pair<bool, int>> connections;
+    for (const RecordedRequest& request : impl_->requests)
+        connections.insert({request.https, request.remotePort});
+    return static_cast<int>(connections.size());
 }
 
 std::vector<RecordedRequest> TestSite::Requests() const

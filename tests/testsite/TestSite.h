@@ -15,6 +15,7 @@ struct RecordedRequest
     std::string target;    // path with query, exactly as requested
     std::string userAgent;
     bool https = false;
+    int remotePort = 0; // the client's port: requests over one connection share it
 };
 
 // How an answer misbehaves after its header.
@@ -75,7 +76,15 @@ public:
     void SetDelay(const std::string& host, const std::string& target, int milliseconds);
     void ClearPages();
 
+    // Keeps connections open between answers (the default), or closes each after one answer.
+    // Takes effect for the connections made after the call.
+    void SetKeepAlive(bool keepAlive);
+    // How long an idle kept connection stays open before the server closes it (default 1 s).
+    void SetKeepAliveTimeout(int seconds);
+
     std::vector<RecordedRequest> Requests() const;
+    // The connections the requests came over (distinct client ports per scheme).
+    int ConnectionCount() const;
     void ClearRequests();
 
 private:

@@ -1,11 +1,11 @@
 // The settings table of the window and its reading and writing through IniFile.
-#include "app/FormSettings.h"
+#include "app/settings/FormSettings.h"
 
 #include <filesystem>
 #include <system_error>
 #include <variant>
 
-#include "app/IniFile.h"
+#include "app/settings/IniFile.h"
 
 namespace {
 
