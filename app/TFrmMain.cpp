@@ -645,6 +645,13 @@ void TFrmMain::btnActionClick()
         return;
     job.subCategories = subCategories;
     job.outputPath = FileSystemPath(outputPath);
+    // Today's result cards name their categories by ID only; the store's names go with the job
+    // (the store itself stays on this thread). A store that cannot be read leaves the names empty.
+    {
+        std::string error;
+        if (!store.CategoryNames(job.categoryNames, error))
+            job.categoryNames.clear();
+    }
     engine::EngineSettings settings = engineSettings;
     settings.tempPagePath = FileSystemPath(baseFolder + QLatin1String(kTempPageRelativePath));
     // The variable LOTSCOPE_PROXY wins over the settings file's proxy.

@@ -282,6 +282,35 @@ bool CategoryStore::TopCategoryCode(int topCategoryId, std::string& code, std::s
         error);
 }
 
+bool CategoryStore::CategoryNames(std::map<std::string, std::string>& names, std::string& error)
+{
+    names.clear();
+    if (!db_) {
+        error = kNotOpen;
+        return false;
+    }
+    // A code stored on two levels keeps the name of the higher one.
+    static const char* const kQueries[][3] = {
+        {"SELECT CT1_Code, CT1_Name FROM T01_Category1 ORDER BY ID", "CT1_Code", "CT1_Name"},
+        {"SELECT CT2_Code, CT2_Name FROM T02_Category2 ORDER BY CT1_ID, CT2_ID", "CT2_Code", "CT2_Name"},
+        {"SELECT CT3_Code, CT3_Name FROM T03_Category3 ORDER BY CT1_ID, CT2_ID, CT3_ID", "CT3_Code", "CT3_Name"},
+    };
+    for (const auto& query : kQueries) {
+        const bool ok = Query(
+            db_.get(), query[0], {query[1], query[2]},
+            [&](sqlite3_stmt* row, const std::vector<int>& at) {
+                const std::string code = web::Trim(ColumnText(row, at[0]));
+                const std::string name = web::Trim(web::Utf8ToCp932(ColumnText(row, at[1])));
+                if (!code.empty() && code != "0" && !name.empty())
+                    names.emplace(code, name);
+            },
+            error);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool CategoryStore::Execute(const std::string& sql, std::string& error)
 {
     if (!db_) {

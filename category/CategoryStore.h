@@ -1,6 +1,7 @@
 // The category database (db/lt_data.db): three tables of names and site codes.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class CategoryStore
     bool TreeRows(int topCategoryId, std::vector<TreeRow>& rows, std::string& error);
     // "SELECT CT1_Code FROM T01_Category1 WHERE ID = n": the code, or "0" when there is no row.
     bool TopCategoryCode(int topCategoryId, std::string& code, std::string& error);
+
+    // Every category's name (code page 932) by its site code, over the three tables; a code that
+    // stands on two levels keeps the higher level's name. Rows without a code or a name are left out.
+    bool CategoryNames(std::map<std::string, std::string>& names, std::string& error);
 
     // The builder's statements. Names and codes are code page 932 and are bound as parameters.
     bool Execute(const std::string& sql, std::string& error);

@@ -844,6 +844,9 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     std::string topCategoryCode = "0";
     if (job.topCategory > 0 && !store.TopCategoryCode(job.topCategory, topCategoryCode, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
+    // Today's result cards name their categories by ID only.
+    if (!store.CategoryNames(job.categoryNames, error))
+        return Fail(kExitUsage, "the category store cannot be read: " + error);
 
     // The output path is checked by the run before anything is downloaded; an older file is never
     // removed beforehand, so a run that fails leaves it as it was.

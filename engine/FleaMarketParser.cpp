@@ -125,12 +125,4 @@ void ScanFleaMarketPage(const std::vector<std::string>& lines, ItemRecord& recor
     }
 }
 
-void ParseFleaMarketItemPage(RunState& run, const std::string& url)
-{
-    const std::vector<std::string> lines = FetchPageLines(run, url, web::AddressKind::ItemPage);
-    ScanFleaMarketPage(lines, run.record, run.control.stopRequested);
-    if (!run.StopRequested())
-        SaveNumberedImages(run);
-}
-
 } // namespace engine

@@ -6,16 +6,11 @@
 #include <vector>
 
 #include "engine/ItemRecord.h"
-#include "engine/RunState.h"
 
 namespace engine {
 
 // The scan of a flea-market item page's raw lines: up to ten image URLs, "商品の状態", "発送元" and
 // "発送日までの日数"; polls stopFlag after every line.
 void ScanFleaMarketPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag);
-
-// Downloads url into the page file, fills the fields above and saves the numbered images when the
-// run saves images.
-void ParseFleaMarketItemPage(RunState& run, const std::string& url);
 
 } // namespace engine

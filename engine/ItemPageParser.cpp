@@ -410,39 +410,4 @@ ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& rec
     return ItemPageScanner(lines, record, stopFlag).Run();
 }
 
-void ParseItemPage(RunState& run, const std::string& url)
-{
-    ItemPageScan scan;
-    {
-        // The page's lines go before the shipments answer is loaded: with the result page the run
-        // holds, at most two pages are in memory at once.
-        const std::vector<std::string> lines = FetchPageLines(run, url, web::AddressKind::ItemPage);
-        scan = ScanItemPage(lines, run.record, run.control.stopRequested);
-    }
-    if (run.StopRequested())
-        return;
-    LookupShippingCost(run, scan.prefCode, scan.appId);
-    SaveNumberedImages(run);
-}
-
-void SaveNumberedImages(RunState& run)
-{
-    const ItemRecord& record = run.record;
-    if (!run.job.saveImages || !IsImageNameSafe(record[AuctionId]))
-        return;
-    const std::string& id = record[AuctionId];
-    const std::string folder = web::Trim(run.job.imageDir);
-    for (int k = 1; k <= kImageFields; ++k) {
-        if (run.StopRequested())
-            return;
-        const std::string& url = record[Image1 + k - 1];
-        if (url.empty())
-            return;
-        char number[8];
-        std::snprintf(number, sizeof number, "%2.2d", k);
-        const std::string path = folder + id + "_" + number + ".jpg";
-        web::DownloadImageToFile(url, path, run.settings.fetch);
-    }
-}
-
 } // namespace engine

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/ItemRecord.h"
-#include "engine/RunState.h"
 
 namespace engine {
 
@@ -24,14 +23,5 @@ struct ItemPageScan
 
 // The scan of an item page's raw lines: fills the detail fields of record, polling stopFlag.
 ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag);
-
-// Downloads url into the page file, fills the detail fields of run.record, asks for the shipping
-// cost when needed and saves the numbered images when the run saves images.
-void ParseItemPage(RunState& run, const std::string& url);
-
-// Saves "画像URL1".."画像URL10" of run.record as imageDir + ID + "_" + 01..10 + ".jpg", stopping at
-// the stop flag or the first empty field. Does nothing unless the run saves images and the ID can be a file name
-// (IsImageNameSafe).
-void SaveNumberedImages(RunState& run);
 
 } // namespace engine

@@ -1,4 +1,5 @@
-// The listing parsers of result pages and of the seller page, and the end-of-item row rule.
+// The listing readers of result pages and of the seller page: one item block in, the item's listing
+// fields out. They read only; the run fetches item pages, saves images and writes the row.
 //
 // Lines stay raw UTF-8; every marker is tested on the raw bytes, and only the part a rule takes is
 // converted to code page 932 (a quoted attribute value converts the same alone as inside its line,
@@ -8,10 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/FleaMarketParser.h"
-#include "engine/ItemPageParser.h"
 #include "engine/LineText.h"
-#include "web/Fetch.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 
@@ -30,10 +28,16 @@ constexpr size_t kCategoryLookahead = 79;
 // next item's opening line would otherwise make each of its items read to the page's end.
 constexpr size_t kItemBlockLines = 2000;
 
-void StartItem(RunState& run)
+// A link to an item page: the item-page host of the line markup, or today's item pages on the
+// auction site's host.
+bool IsItemPageLink(std::string_view rawLine)
 {
-    run.record.Clear();
-    run.record[FetchedAt] = run.FetchedAtStamp();
+    return Contains(rawLine, web::hosts::kItemPageFragment) || Contains(rawLine, web::hosts::kTodayItemPageFragment);
+}
+
+bool Stopped(const std::atomic<bool>& stopFlag)
+{
+    return stopFlag.load(std::memory_order_relaxed);
 }
 
 // A line that opens the next item's block: <li class="Product" ...>.
@@ -48,7 +52,7 @@ std::string ConvertTrimmed(std::string_view text)
 }
 
 // Image, title and seller ID from the data attributes of a "dat" line.
-void ApplyDataLine(RunState& run, std::string_view rawLine, std::string_view trimmed)
+void ApplyDataLine(ItemRecord& record, std::string_view rawLine, std::string_view trimmed)
 {
     std::string_view quoted;
     if (Contains(rawLine, "-auction-img")) {
@@ -59,21 +63,21 @@ void ApplyDataLine(RunState& run, std::string_view rawLine, std::string_view tri
         const size_t query = image.find('?');
         if (query != std::string::npos)
             image.resize(query);
-        run.record[Image1] = std::move(image);
+        record[Image1] = std::move(image);
     } else if (Contains(rawLine, "-auction-title")) {
         if (QuotedValue(trimmed, quoted))
-            run.record[Title] = ConvertTrimmed(quoted);
+            record[Title] = ConvertTrimmed(quoted);
     } else if (Contains(rawLine, "-auction-sellerid")) {
         if (!QuotedValue(trimmed, quoted))
             return;
         std::string seller = ConvertTrimmed(quoted);
-        run.record[SellerPageUrl] = std::string("https://") + web::hosts::kAuctionSite + "/seller/" + seller;
-        run.record[SellerId] = std::move(seller);
+        record[SellerPageUrl] = std::string("https://") + web::hosts::kAuctionSite + "/seller/" + seller;
+        record[SellerId] = std::move(seller);
     }
 }
 
 // The item's page address and its ID, the last path piece without its query.
-void ApplyItemLink(RunState& run, std::string_view trimmed)
+void ApplyItemLink(ItemRecord& record, std::string_view trimmed)
 {
     std::string_view quoted;
     if (!QuotedValue(trimmed, quoted))
@@ -86,13 +90,13 @@ void ApplyItemLink(RunState& run, std::string_view trimmed)
         const size_t query = web::FindText(id, "?");
         if (query != std::string::npos)
             id.resize(query);
-        run.record[AuctionId] = std::move(id);
+        record[AuctionId] = std::move(id);
     }
-    run.record[PageUrl] = std::move(url);
+    record[PageUrl] = std::move(url);
 }
 
 // The seller link stands on the line after the "Product__sellerLink" line.
-void ApplySellerLink(RunState& run, std::string_view nextLine)
+void ApplySellerLink(ItemRecord& record, std::string_view nextLine)
 {
     std::string_view link = TrimView(nextLine);
     const size_t http = link.find("http");
@@ -100,12 +104,12 @@ void ApplySellerLink(RunState& run, std::string_view nextLine)
         link = link.substr(http);
         const size_t quote = link.find('"');
         if (quote != std::string_view::npos)
-            run.record[SellerPageUrl] = ConvertTrimmed(link.substr(0, quote));
+            record[SellerPageUrl] = ConvertTrimmed(link.substr(0, quote));
     }
-    const std::string& url = run.record[SellerPageUrl];
+    const std::string& url = record[SellerPageUrl];
     const size_t user = web::FindText(url, "/user/");
     if (user != std::string::npos)
-        run.record[SellerId] = web::Trim(web::ReplaceAll(std::string_view(url).substr(user), "/user/", ""));
+        record[SellerId] = web::Trim(web::ReplaceAll(std::string_view(url).substr(user), "/user/", ""));
 }
 
 void AppendCondition(std::string& conditionsText, const std::string& label)
@@ -118,7 +122,7 @@ void AppendCondition(std::string& conditionsText, const std::string& label)
 
 // "現在" labels give the current price (from the next line when the label holds nothing else),
 // "即決" labels the buy-it-now price.
-void ApplyPriceLabel(RunState& run, const std::vector<std::string>& lines, size_t index)
+void ApplyPriceLabel(ItemRecord& record, const std::vector<std::string>& lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
@@ -127,11 +131,11 @@ void ApplyPriceLabel(RunState& run, const std::vector<std::string>& lines, size_
         text = web::ReplaceAll(text, current, "");
         if (web::Trim(text).empty() && index + 1 < lines.size())
             text = line::Clean(lines[index + 1]);
-        run.record[CurrentPrice] = web::Trim(text);
+        record[CurrentPrice] = web::Trim(text);
     } else if (web::ContainsText(text, buyNow)) {
         text = web::ReplaceAll(text, buyNow, "");
         // The blank after the word stays: the value is not trimmed again.
-        run.record[BuyNowPrice] = web::ReplaceAll(text, "-", "");
+        record[BuyNowPrice] = web::ReplaceAll(text, "-", "");
     }
 }
 
@@ -150,13 +154,13 @@ void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
 }
 
 // Category names are the lines just above each list-item end below the "<ul" line.
-std::string ReadCategoryPath(RunState& run, const std::vector<std::string>& lines, size_t ulIndex, bool sellerPage)
+std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, const std::vector<std::string>& lines, size_t ulIndex, bool sellerPage)
 {
     static const std::string separator = web::Sjis(" ＞ ");
     std::string path;
     for (size_t k = 1; k <= kCategoryLookahead; ++k) {
         const size_t j = ulIndex + k;
-        if (run.StopRequested() || j + 1 >= lines.size())
+        if (Stopped(stopFlag) || j + 1 >= lines.size())
             break;
         const std::string_view trimmed = TrimView(lines[j]);
         if (trimmed == "</ul>" || trimmed == "</div>")
@@ -173,7 +177,7 @@ std::string ReadCategoryPath(RunState& run, const std::vector<std::string>& line
     return path;
 }
 
-void ApplySellerLabel(RunState& run, const std::vector<std::string>& lines, size_t index)
+void ApplySellerLabel(ItemRecord& record, const std::vector<std::string>& lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
@@ -181,11 +185,11 @@ void ApplySellerLabel(RunState& run, const std::vector<std::string>& lines, size
     const std::string label = line::Clean(lines[index]);
     std::string value = line::Clean(lines[index + 2]);
     if (web::ContainsText(label, current))
-        run.record[CurrentPrice] = std::move(value);
+        record[CurrentPrice] = std::move(value);
     else if (web::ContainsText(label, buyNow))
-        run.record[BuyNowPrice] = std::move(value);
+        record[BuyNowPrice] = std::move(value);
     else if (web::ContainsText(label, remaining))
-        run.record[TimeLeft] = std::move(value);
+        record[TimeLeft] = std::move(value);
 }
 
 std::string LabelList(std::string_view trimmed)
@@ -196,52 +200,11 @@ std::string LabelList(std::string_view trimmed)
     return web::Trim(web::StripTags(text));
 }
 
-void SaveListingImage(RunState& run)
-{
-    const ItemRecord& record = run.record;
-    if (!IsImageNameSafe(record[AuctionId]))
-        return; // no image; the row is still written
-    // File names are UTF-8 here; the ID is record text in code page 932.
-    const std::string path = web::Trim(run.job.imageDir) + web::Cp932ToUtf8(record[AuctionId]) + ".jpg";
-    // A NUL byte taken from a broken page would cut the file name short.
-    if (path.find('\0') != std::string::npos)
-        return;
-    // Like the numbered images of detailed runs, no pause follows: nothing reads the image back.
-    web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
-}
-
 } // namespace
 
-void WriteItemRow(RunState& run, bool fleaMarketAware)
+ItemRecord ParseListingItem(const std::vector<std::string>& lines, size_t start, const std::atomic<bool>& stopFlag)
 {
-    ItemRecord& record = run.record;
-    // An item without an ID is no item: no row (no row has an empty ID), no item page, no image.
-    if (record[AuctionId].empty())
-        return;
-    if (record[AuctionId] != run.lastItemId) {
-        if (run.job.withDetail) {
-            if (!record[PageUrl].empty()) {
-                // A copy: the item-page parsers write into the record.
-                const std::string url = record[PageUrl];
-                if (fleaMarketAware && web::ContainsText(url, web::hosts::kFleaMarketLabel))
-                    ParseFleaMarketItemPage(run, url);
-                else
-                    ParseItemPage(run, url);
-            }
-            run.outputFile.WriteRow(record, true);
-        } else {
-            if (run.job.saveImages && !record[Image1].empty())
-                SaveListingImage(run);
-            run.outputFile.WriteRow(record, false);
-        }
-    }
-    run.lastItemId = record[AuctionId];
-    run.rowsWritten = true;
-}
-
-void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size_t start)
-{
-    StartItem(run);
+    ItemRecord record;
     std::string conditionsText;
     const size_t count = lines.size();
     const size_t blockEnd = std::min(count, start + kItemBlockLines);
@@ -252,49 +215,46 @@ void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size
             break;
         const std::string_view kind = trimmed.substr(0, 3);
         if (kind == "dat") {
-            ApplyDataLine(run, rawLine, trimmed);
+            ApplyDataLine(record, rawLine, trimmed);
         } else if (kind == "cla") {
             if (Contains(rawLine, "Product__sellerLink\"") && i + 1 < count)
-                ApplySellerLink(run, lines[i + 1]);
+                ApplySellerLink(record, lines[i + 1]);
         } else if (kind == "hre") {
-            if ((Contains(rawLine, web::hosts::kItemPageFragment) ||
-                 Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
+            if ((IsItemPageLink(rawLine) || Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
                 !Contains(rawLine, "/user/") && !Contains(rawLine, "/seller/"))
-                ApplyItemLink(run, trimmed);
+                ApplyItemLink(record, trimmed);
         } else if (kind == "<sp") {
             static const std::string newItem = web::Sjis("新着商品");
             if (Contains(rawLine, "Product__icon--new"))
                 AppendCondition(conditionsText, newItem);
             else if (Contains(rawLine, "Product__label"))
-                ApplyPriceLabel(run, lines, i);
+                ApplyPriceLabel(record, lines, i);
             else if (Contains(rawLine, "Product__time"))
-                run.record[TimeLeft] = line::Clean(rawLine);
+                record[TimeLeft] = line::Clean(rawLine);
         } else if (kind == "<dt") {
             if (i > 2 && Contains(lines[i - 2], "</a>"))
-                run.record[Bids] = line::LinkText(lines[i - 2]);
+                record[Bids] = line::LinkText(lines[i - 2]);
         } else if (kind == "<di") {
             if (Contains(rawLine, "Product__icons"))
                 ApplyIcons(conditionsText, trimmed);
         } else if (kind == "<ul") {
             if (Contains(rawLine, "Product__categoryItems"))
-                run.record[CategoryPath] = ReadCategoryPath(run, lines, i, false);
+                record[CategoryPath] = ReadCategoryPath(stopFlag, lines, i, false);
         }
-        if (run.StopRequested())
+        if (Stopped(stopFlag))
             break;
     }
-    // A cancelled item leaves no row.
-    if (run.StopRequested())
-        return;
-    run.record[ListingTerms] = std::move(conditionsText);
-    WriteItemRow(run, true);
+    record[ListingTerms] = std::move(conditionsText);
+    return record;
 }
 
-void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines, size_t start)
+ItemRecord ParseSellerListingItem(const std::vector<std::string>& lines, size_t start, const std::string& runSellerId,
+                                  const std::atomic<bool>& stopFlag)
 {
-    StartItem(run);
-    const std::string sellerId = web::Trim(run.job.sellerId);
-    run.record[SellerId] = sellerId;
-    run.record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
+    ItemRecord record;
+    const std::string sellerId = web::Trim(runSellerId);
+    record[SellerId] = sellerId;
+    record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
     const size_t count = lines.size();
     const size_t blockEnd = std::min(count, start + kItemBlockLines);
     for (size_t i = start; i < blockEnd; ++i) {
@@ -304,28 +264,26 @@ void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines
             break;
         const std::string_view kind = trimmed.substr(0, 3);
         if (kind == "dat") {
-            ApplyDataLine(run, rawLine, trimmed);
+            ApplyDataLine(record, rawLine, trimmed);
         } else if (kind == "hre") {
-            if (Contains(rawLine, web::hosts::kItemPageFragment))
-                ApplyItemLink(run, trimmed);
+            if (IsItemPageLink(rawLine))
+                ApplyItemLink(record, trimmed);
         } else if (kind == "<dt") {
             if (Contains(rawLine, "Product__label") && i + 2 < count)
-                ApplySellerLabel(run, lines, i);
+                ApplySellerLabel(record, lines, i);
         } else if (line::HasInnerKind(trimmed, "/dd")) {
             if (i >= 2 && Contains(lines[i - 1], "</a>"))
-                run.record[Bids] = line::LinkText(lines[i - 1]);
+                record[Bids] = line::LinkText(lines[i - 1]);
         } else if (kind == "<ul") {
             if (Contains(rawLine, "Product__categoryItems"))
-                run.record[CategoryPath] = ReadCategoryPath(run, lines, i, true);
+                record[CategoryPath] = ReadCategoryPath(stopFlag, lines, i, true);
             else if (Contains(rawLine, "Product__labelList"))
-                run.record[ListingTerms] = LabelList(trimmed);
+                record[ListingTerms] = LabelList(trimmed);
         }
-        if (run.StopRequested())
+        if (Stopped(stopFlag))
             break;
     }
-    if (run.StopRequested())
-        return;
-    WriteItemRow(run, false);
+    return record;
 }
 
 } // namespace engine

@@ -1,25 +1,23 @@
-// The listing parsers: one item block of a result page or of the seller page becomes the listing
-// fields of the run's record and one CSV row.
+// The listing readers: one item block of a result page or of the seller page becomes the listing
+// fields of an item. They only read; the run does the rest of the item (PageWalker).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "engine/RunState.h"
+#include "engine/ItemRecord.h"
 
 namespace engine {
 
 // Search result pages; start is the index of the block's first line ("<di" ... "Product__image").
-void ParseListingItem(RunState& run, const std::vector<std::string>& lines, size_t start);
+// Reads until the next item's block, the end of the list or the stop flag; 取得日時 stays empty.
+ItemRecord ParseListingItem(const std::vector<std::string>& lines, size_t start, const std::atomic<bool>& stopFlag);
 
-// The seller's item list page.
-void ParseSellerListingItem(RunState& run, const std::vector<std::string>& lines, size_t start);
-
-// The end of an item block that was not cancelled: skips an item without an ID (no row, no image)
-// and an item repeating the previous ID; reads
-// the item page in a detailed run (flea-market items by their own parser when fleaMarketAware) or
-// saves the image in a simple run; writes the row; then lastItemId and rowsWritten.
-void WriteItemRow(RunState& run, bool fleaMarketAware);
+// The seller's item list page; sellerId is the run's seller ID (code page 932), which gives
+// 出品者ID and 出品者ページURL.
+ItemRecord ParseSellerListingItem(const std::vector<std::string>& lines, size_t start, const std::string& sellerId,
+                                  const std::atomic<bool>& stopFlag);
 
 } // namespace engine

@@ -41,6 +41,11 @@ struct RunState
     long siteErrorStatus = 0;     // the last 5xx or 429 that a result or seller page answered
     std::string siteErrorAddress; // the page that answered it
     bool rowsWritten = false;     // at least one row went into the CSV file
+    // Pages no reader could read (a result or seller page, or an item page of neither layout):
+    // the run ends as "page layout not recognised". The last one is kept for the user to send in.
+    int unreadablePages = 0;
+    std::string unreadableAddress; // the last such page's address
+    std::string unreadableCopy;    // where it was kept ("db/unreadable.html"); empty when it could not be
     // Set when a downloaded page could not be saved locally: the run ends as an output error.
     std::string pageWriteError;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 
 namespace engine {
@@ -27,6 +28,9 @@ struct SearchJob
     std::string topCategoryName; // code page 932
     std::string subCategories;   // tree positions, each followed by ",", e.g. "0,5,7,"
     std::string outputPath;      // a file-system path (UTF-8)
+    // The category store's names by site code (code page 932), every level: today's result cards
+    // carry only a path of category IDs, and the engine names them from this. Filled by the starter.
+    std::map<std::string, std::string> categoryNames;
 };
 
 } // namespace engine

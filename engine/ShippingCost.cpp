@@ -106,17 +106,4 @@ std::string ShippingCostText(const std::string& price, int prefCode)
     return text;
 }
 
-std::string QueryShippingCost(RunState& run, const std::string& requestUrl)
-{
-    return ReadShipmentsPrice(FetchPageLines(run, requestUrl, web::AddressKind::Shipments), run.control.stopRequested);
-}
-
-void LookupShippingCost(RunState& run, int prefCode, const std::string& appId)
-{
-    if (run.StopRequested() || !run.record[ShippingCost].empty() || prefCode <= 0 || appId.empty())
-        return;
-    const std::string price = QueryShippingCost(run, ShipmentsRequestUrl(run.record[AuctionId], prefCode, appId));
-    run.record[ShippingCost] = ShippingCostText(price, prefCode);
-}
-
 } // namespace engine

@@ -172,6 +172,7 @@ bool HasLineMarkupItems(std::string_view page)
             inBlock = false;
         } else if (inBlock && IsKind(trimmed, "hre") &&
                    (Contains(rawLine, web::hosts::kItemPageFragment) ||
+                    Contains(rawLine, web::hosts::kTodayItemPageFragment) ||
                     Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
                    !Contains(rawLine, "/user/") && !Contains(rawLine, "/seller/")) {
             return true;

@@ -1,5 +1,4 @@
-// The worker's body (Execute) and the run driver (RunSearch), with the page fetch every walker and
-// item parser uses.
+// The worker's body (Execute) and the run driver (RunSearch), with the page fetch of the walk.
 #include "engine/Worker.h"
 
 #include <cerrno>
@@ -167,6 +166,13 @@ RunResult RunSearch(RunState& run, PendingOutput& output)
         // Not one page of the run answered: the site (or the network) is down, which is not the
         // same as a search that found nothing.
         result.end = RunEnd::SiteUnreachable;
+    } else if (run.unreadablePages > 0) {
+        // The site answered with pages that no reader understands: whatever rows the run wrote,
+        // the site has changed under it, and a run that looks complete would hide that.
+        result.end = RunEnd::LayoutNotRecognised;
+        result.address = run.unreadableAddress;
+        result.path = run.unreadableCopy;
+        result.message = std::to_string(run.unreadablePages) + " page(s) in a layout no reader understands";
     } else
         result.end = run.rowsWritten ? RunEnd::Done : RunEnd::NothingFound;
     return result;
@@ -185,8 +191,12 @@ void FinishOutput(RunState& run, PendingOutput& output, RunResult& result)
         commit = false; // a file cut by a failed write never replaces anything
     else if (!older)
         commit = true; // nothing to lose: the rows, or the header alone, as the run left them
-    else
-        commit = run.rowsWritten && (result.end == RunEnd::Done || result.end == RunEnd::Cancelled);
+    else {
+        // A page no reader understood ends the run, but the rows read before it are as good as
+        // those of a cancelled run: they stay in the CSV file.
+        commit = run.rowsWritten && (result.end == RunEnd::Done || result.end == RunEnd::Cancelled ||
+                                     result.end == RunEnd::LayoutNotRecognised);
+    }
     if (commit) {
         std::string error;
         if (output.Commit(error))

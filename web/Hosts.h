@@ -7,6 +7,8 @@ inline constexpr const char* kAuctionSite = "auctions.yahoo.co.jp";
 inline constexpr const char* kSellerList = "sellinglist.auctions.yahoo.co.jp";
 inline constexpr const char* kItemPage = "page.auctions.yahoo.co.jp";
 inline constexpr const char* kItemPageFragment = "page.auctions.yahoo";
+// Item pages today stand on the auction site's own host under this path.
+inline constexpr const char* kTodayItemPageFragment = "auctions.yahoo.co.jp/jp/auction/";
 inline constexpr const char* kFleaMarket = "paypayfleamarket.yahoo.co.jp";
 inline constexpr const char* kFleaMarketLabel = "paypayfleamarket";
 inline constexpr const char* kFleaMarketFragment = "paypayfleamarket.yahoo";

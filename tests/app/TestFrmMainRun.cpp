@@ -225,6 +225,23 @@ class TestFrmMainRun : public QObject
         QVERIFY(!w.C<TMyEdit>("priceMinEdit")->isEnabled());
     }
 
+    // A result page whose cards no reader understands (renamed classes): the run's own message
+    // under "Error", the page kept in the data folder, the form restored.
+    void pageOfAnUnknownLayoutIsReported()
+    {
+        RunWindow w;
+        w.StartKeywordRun(QStringLiteral("双眼鏡"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.back().kind, QStringLiteral("information"));
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
+        QCOMPARE(w.dialogs.shown.back().text,
+                 QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
+        QCOMPARE(w.frame->Outcome(), RunOutcome::LayoutNotRecognised);
+        QVERIFY(QFile::exists(w.folder.File(QStringLiteral("db/unreadable.html"))));
+        QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
+        w.VerifyRestoredForm();
+    }
+
     void uncreatableOutputFileIsReported()
     {
         RunWindow w;

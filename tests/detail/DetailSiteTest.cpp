@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "DetailSiteSupport.h"
+#include "engine/PageWalker.h"
 #include "engine/FleaMarketParser.h"
 #include "engine/ItemPageParser.h"
 #include "engine/ShippingCost.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "engine/PageWalker.h"
 #include "engine/CsvWriter.h"
 #include "engine/ListingParser.h"
 

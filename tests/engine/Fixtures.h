@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "TestHost.h"
+#include "engine/ListingParser.h"
+#include "engine/PageWalker.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
 #include "web/Text.h"
@@ -219,5 +221,30 @@ struct RunFixture
     // A field of the run's record as UTF-8.
     std::string Field(int field) const { return web::Cp932ToUtf8((*run).record[field]); }
 };
+
+// One item block read and handled as the walk handles it: the listing reader, the stamp, then
+// (unless the run is stopping) the end-of-item step.
+inline void HandleSearchItem(engine::RunState& run, const std::vector<std::string>& lines, size_t start)
+{
+    const std::string stamp = run.FetchedAtStamp();
+    engine::ItemRecord record = engine::ParseListingItem(lines, start, run.control.stopRequested);
+    if (run.StopRequested())
+        return;
+    run.record = std::move(record);
+    run.record[engine::FetchedAt] = stamp;
+    engine::WriteItemRow(run, true);
+}
+
+inline void HandleSellerItem(engine::RunState& run, const std::vector<std::string>& lines, size_t start)
+{
+    const std::string stamp = run.FetchedAtStamp();
+    engine::ItemRecord record =
+        engine::ParseSellerListingItem(lines, start, run.job.sellerId, run.control.stopRequested);
+    if (run.StopRequested())
+        return;
+    run.record = std::move(record);
+    run.record[engine::FetchedAt] = stamp;
+    engine::WriteItemRow(run, false);
+}
 
 } // namespace enginetest

@@ -19,7 +19,7 @@ TEST_F(ListingParserTest, TypicalSearchBlockFillsEveryListingField)
 {
     engine::RunState& run = fixture.Start();
     const auto lines = SplitLines(SearchItemBlock("k0000000001") + SearchItemBlock("k0000000002"));
-    engine::ParseListingItem(run, lines, 1);
+    HandleSearchItem(run, lines, 1);
 
     EXPECT_EQ(fixture.Field(engine::AuctionId), "k0000000001");
     EXPECT_EQ(fixture.Field(engine::Title), "Canon EOS 5D レンズキット");
@@ -110,7 +110,7 @@ TEST_F(ListingParserTest, SearchPageRules)
         RunFixture local;
         engine::RunState& run = local.Start();
         const auto lines = SplitLines(std::string("<div class=\"Product__image\">\n") + rule.block + "\n</div>\n");
-        engine::ParseListingItem(run, lines, 0);
+        HandleSearchItem(run, lines, 0);
         EXPECT_EQ(local.Field(rule.field), rule.expected);
     }
 }
@@ -123,7 +123,7 @@ TEST_F(ListingParserTest, BlockEndsAtNextProductAndLaterLinesWin)
                                   "data-auction-title=\"second\"\n"
                                   "  <li class=\"Product\">\n"
                                   "data-auction-title=\"third\"\n");
-    engine::ParseListingItem(run, lines, 0);
+    HandleSearchItem(run, lines, 0);
     EXPECT_EQ(fixture.Field(engine::Title), "second");
 }
 
@@ -132,7 +132,7 @@ TEST_F(ListingParserTest, BidRuleNeedsIndexAboveTwo)
     engine::RunState& run = fixture.Start();
     // The "<dt" line stands at index 2: the line two above (index 0) is not looked at.
     const auto lines = SplitLines("1</a>\n<div class=\"Product__image\">\n<dt>\n");
-    engine::ParseListingItem(run, lines, 1);
+    HandleSearchItem(run, lines, 1);
     EXPECT_EQ(fixture.Field(engine::Bids), "");
 }
 
@@ -151,14 +151,14 @@ TEST_F(ListingParserTest, CategoryPathLooksAtMost79LinesBelow)
             block += "<span>filler</span>\n";
     }
     engine::RunState& run = fixture.Start();
-    engine::ParseListingItem(run, SplitLines(block), 0);
+    HandleSearchItem(run, SplitLines(block), 0);
     EXPECT_EQ(fixture.Field(engine::CategoryPath), "Near");
 }
 
 TEST_F(ListingParserTest, CategoryPathNeverReadsTheLastLine)
 {
     engine::RunState& run = fixture.Start();
-    engine::ParseListingItem(run,
+    HandleSearchItem(run,
                              SplitLines("<div class=\"Product__image\">\n<ul class=\"Product__categoryItems\">\n"
                                         "A</a>\n</li>\nB</a>\n</li>"),
                              0);
@@ -171,7 +171,7 @@ TEST_F(ListingParserTest, SellerBlockFillsSellerFieldsFromTheJob)
     fixture.job.sellerId = " camera_shop ";
     engine::RunState& run = fixture.Start();
     const auto lines = SplitLines(SellerItemBlock("k0000000800") + SellerItemBlock("k0000000801"));
-    engine::ParseSellerListingItem(run, lines, 1);
+    HandleSellerItem(run, lines, 1);
 
     EXPECT_EQ(fixture.Field(engine::AuctionId), "k0000000800");
     EXPECT_EQ(fixture.Field(engine::Title), "ニコン F3 &amp; 50mm");
@@ -207,7 +207,7 @@ TEST_F(ListingParserTest, SellerPageRules)
         local.job.sellerId = "s";
         engine::RunState& run = local.Start();
         const auto lines = SplitLines(std::string("<div class=\"Product__image\">\n") + rule.block + "\n</div>\n");
-        engine::ParseSellerListingItem(run, lines, 0);
+        HandleSellerItem(run, lines, 0);
         EXPECT_EQ(local.Field(rule.field), rule.expected);
     }
 }
@@ -217,7 +217,7 @@ TEST_F(ListingParserTest, StopDuringTheBlockWritesNothing)
     engine::RunState& run = fixture.Start();
     run.lastItemId = "before";
     fixture.control.stopRequested = true;
-    engine::ParseListingItem(run, SplitLines(SearchItemBlock("k1")), 1);
+    HandleSearchItem(run, SplitLines(SearchItemBlock("k1")), 1);
     EXPECT_EQ(run.lastItemId, "before");
     EXPECT_FALSE(run.rowsWritten);
     EXPECT_EQ(fixture.Csv(), "");

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
+#include "engine/PageWalker.h"
 #include "engine/ListingParser.h"
 #include "engine/OutputFile.h"
 #include "engine/Worker.h"
@@ -199,7 +200,7 @@ TEST_F(OutputRunTest, OlderFileStaysWhenTheRunHasNoRows)
         engine::RunEnd end;
     };
     const std::vector<Case> cases{
-        {"nothing found", [&] { site.SetPage(kSite, kTarget, {"<html></html>\n"}); }, engine::RunEnd::NothingFound},
+        {"nothing found", [&] { site.SetPage(kSite, kTarget, {SearchPage(0)}); }, engine::RunEnd::NothingFound},
         {"site unreachable", [&] { site.Stop(); }, engine::RunEnd::SiteUnreachable},
     };
     for (const Case& c : cases) {
@@ -216,7 +217,7 @@ TEST_F(OutputRunTest, OlderFileStaysWhenTheRunHasNoRows)
 
 TEST_F(OutputRunTest, WithoutAnOlderFileNothingFoundLeavesTheHeader)
 {
-    site.SetPage(kSite, kTarget, {"<html></html>\n"});
+    site.SetPage(kSite, kTarget, {SearchPage(0)});
     const engine::RunResult result = Run(fixture.dir.File("out.csv"));
     EXPECT_EQ(result.end, engine::RunEnd::NothingFound);
     EXPECT_EQ(ReadFileBytes(fixture.dir.File("out.csv")), engine::SimpleHeader() + "\r\n");

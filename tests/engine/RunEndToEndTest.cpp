@@ -125,7 +125,7 @@ TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
         site.SetPage(kSite, "/category/list/" + code + "/?&auccat=" + code + "&s1=score2&mode=2",
                      {SearchPage("1件", {"c" + code})});
     }
-    site.SetPage(kSite, "/category/list/2003/?&auccat=2003&s1=score2&mode=2", {"<html></html>\n"}); // no items
+    site.SetPage(kSite, "/category/list/2003/?&auccat=2003&s1=score2&mode=2", {SearchPage("0件", {})}); // no items
     fixture.job.topCategory = 4;
     fixture.job.topCategoryName = web::Sjis("家電、AV、カメラ");
     fixture.job.subCategories = "1,2,3,4,5,6,7,";
@@ -262,8 +262,10 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
                        "href=\"https://paypayfleamarket.yahoo.co.jp/item/z2\"\n</li>\n" +
                        PageTail();
     site.SetPage(kSite, "/search/search?&va=x&s1=score2&mode=2", {page});
-    site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1", {"<html></html>\n"});
-    site.SetPage("paypayfleamarket.yahoo.co.jp", "/item/z2", {"<html></html>\n"});
+    // Item pages of the specified layouts holding one value each.
+    site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1", {"<html>\n<th>個数</th>\n<td>1</td>\n</tr>\n</html>\n"});
+    site.SetPage("paypayfleamarket.yahoo.co.jp", "/item/z2",
+                 {"<html>\n<table><tr><th>発送元の地域</th><td>大阪府</td></tr></table>\n</html>\n"});
     fixture.job.keyword = "x";
     fixture.job.withDetail = true;
 
@@ -360,6 +362,67 @@ TEST_F(ConnectionReuseTest, FreshConnectionsWhenSharingIsTurnedOff)
     ::unsetenv("LOTSCOPE_FRESH_CONNECTIONS");
     EXPECT_EQ(site.ConnectionCount(), 5);
     EXPECT_EQ(CsvUtf8(), FiveRows());
+}
+
+} // namespace
+
+namespace {
+
+// How a result page that no reader understands ends the run: the outcome, its address, the page
+// kept beside the page file, and the rows read before it.
+TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
+{
+    const std::string card = "<li class=\"Product\"><div class=\"Product__image\"><a class=\"Product__imageLink\" "
+                             "data-auction-id=\"%ID%\" data-auction-title=\"t\" "
+                             "href=\"https://auctions.yahoo.co.jp/jp/auction/%ID%\"></a></div></li>";
+    auto cardOf = [&](const std::string& id) {
+        std::string text = card;
+        for (size_t at = text.find("%ID%"); at != std::string::npos; at = text.find("%ID%"))
+            text.replace(at, 4, id);
+        return text;
+    };
+    const std::string tab = "<ul><li class=\"Tab__item Tab__item--current\"><span class=\"Tab__subText\">2件</span></li></ul>";
+    struct Case
+    {
+        const char* name;
+        testsite::Page page;
+        engine::RunEnd end;
+        int rows;
+    };
+    const std::vector<Case> cases{
+        {"line markup announcing items without an ID among them",
+         {PageHead("<span class=\"Tab__subText\">2件</span>") +
+          "<li class=\"Product\">\n<div class=\"Product__image\">\n<p>\n</li>\n" + PageTail()},
+         engine::RunEnd::LayoutNotRecognised, 0},
+        {"an empty document answered 200", {"<html></html>\n"}, engine::RunEnd::LayoutNotRecognised, 0},
+        {"today's cards, one without an ID", {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("") + "</ul></body></html>"},
+         engine::RunEnd::LayoutNotRecognised, 1},
+        {"a plain 404 page", {"Not Found", 404}, engine::RunEnd::NothingFound, 0},
+        {"today's cards, all read", {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("s2") + "</ul></body></html>"},
+         engine::RunEnd::Done, 2},
+    };
+    const std::string target = "/search/search?&va=x&s1=score2&mode=2";
+    const std::string kept = fixture.dir.File("unreadable.html");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(kept);
+        std::filesystem::remove(fixture.job.outputPath);
+        site.SetPage(kSite, target, c.page);
+        fixture.job.keyword = "x";
+        fixture.host.calls.clear();
+        Run();
+        const engine::RunResult& result = fixture.control.result;
+        EXPECT_STREQ(engine::RunEndName(result.end), engine::RunEndName(c.end));
+        const std::vector<std::string> rows = SplitLines(CsvUtf8());
+        EXPECT_EQ(rows.size(), static_cast<size_t>(c.rows) + 1);
+        if (c.end == engine::RunEnd::LayoutNotRecognised) {
+            EXPECT_EQ(result.address, "https://" + kSite + target);
+            EXPECT_EQ(result.path, kept);
+            EXPECT_EQ(ReadFileBytes(kept), c.page.body);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(kept));
+        }
+    }
 }
 
 } // namespace

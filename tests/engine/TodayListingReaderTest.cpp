@@ -109,6 +109,7 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
         {"search?&va=%E5%AD%98%E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%9E%8B%E7%95%AA&s1=score2&mode=2",
          ResultLayout::EmptyResult},
         {"search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2", ResultLayout::Unknown}, // renamed classes
+        {"search?&va=%E3%83%8B%E3%82%B3%E3%83%B3&s1=score2&mode=2", ResultLayout::TodayCards}, // ニコン, 2026
     };
     // Pages no search requests: today's sellers' lists (an embedded document, read by their own
     // reader) and the category builder's listings (requested without a query, as index.html).

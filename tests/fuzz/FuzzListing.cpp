@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = engine::detail::TrimView(lines[i]);
         if (i == 0 || (line.substr(0, 3) == "<di" && line.find("Product__image") != std::string_view::npos)) {
-            engine::ParseListingItem(quiet.run, lines, i);
-            fuzz::CheckRecord(quiet.run.record);
+            fuzz::CheckRecord(engine::ParseListingItem(lines, i, quiet.run.control.stopRequested));
         }
     }
     return 0;
