@@ -22,6 +22,7 @@ eval "$(grep '^export ' "$log")"
 https_port=$(grep -o 'https://127.0.0.1:[0-9]*' "$log" | head -n 1 | cut -d: -f3)
 http_port=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -n 1 | cut -d: -f3)
 
+: >"$relay_log"
 python3 bench/run/delay-relay.py "$rtt" "0:$https_port" "0:$http_port" >"$relay_log" 2>&1 &
 relay_pid=$!
 for _ in $(seq 50); do grep -q '^ready' "$relay_log" && break; sleep 0.1; done
