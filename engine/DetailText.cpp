@@ -1,6 +1,8 @@
 // Small text helpers of the item-page parsers.
 #include "engine/DetailText.h"
 
+#include <cstdint>
+
 #include <climits>
 
 #include "web/Text.h"
@@ -86,20 +88,9 @@ int DecimalOrZero(std::string_view text)
     return static_cast<int>(value);
 }
 
-std::vector<std::string> SplitLines(std::string_view bytes)
+web::PageLines SplitLines(std::string_view bytes)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        lines.emplace_back(bytes.substr(start, end - start));
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    return lines;
+    return web::PageLines(std::string(bytes), SIZE_MAX);
 }
 
 } // namespace engine::detail

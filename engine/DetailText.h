@@ -9,6 +9,8 @@
 
 #include "web/Text.h"
 
+#include "web/PageFile.h"
+
 namespace engine::detail {
 
 // The text without the bytes of value 32 or less at both ends (no copy).
@@ -49,6 +51,6 @@ bool ParseDecimal(std::string_view text, long long& value);
 int DecimalOrZero(std::string_view text);
 
 // Splits raw bytes (a fuzz input, a test page) into lines at CR LF, LF or CR.
-std::vector<std::string> SplitLines(std::string_view bytes);
+web::PageLines SplitLines(std::string_view bytes);
 
 } // namespace engine::detail

@@ -110,10 +110,10 @@ class FleaMarketScanner
 
 } // namespace
 
-void ScanFleaMarketPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
+void ScanFleaMarketPage(web::LineSpan lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
 {
     FleaMarketScanner scanner(record);
-    for (const std::string& raw : lines) {
+    for (const std::string_view raw : lines) {
         if (Begins(TrimView(raw), "</st"))
             scanner.ReadGallery(raw);
         else if (Contains(raw, "og:image"))

@@ -25,7 +25,7 @@ using detail::SecondToFourth;
 using detail::TrimConvert;
 using detail::TrimView;
 
-using Lines = std::vector<std::string>;
+using Lines = web::LineSpan;
 
 constexpr size_t kTableValueLines = 29;
 constexpr size_t kConditionLines = 14;
@@ -60,7 +60,7 @@ const Texts& Jp()
 class ItemPageScanner
 {
   public:
-    ItemPageScanner(const Lines& lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
+    ItemPageScanner(Lines lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
         : lines_(lines), record_(record), stopFlag_(stopFlag)
     {
     }
@@ -376,7 +376,7 @@ class ItemPageScanner
         }
     }
 
-    const Lines& lines_;
+    const Lines lines_;
     ItemRecord& record_;
     const std::atomic<bool>& stopFlag_;
     ItemPageScan scan_;
@@ -405,7 +405,7 @@ int LookupDetailLabel(std::string_view label)
     return -1;
 }
 
-ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
+ItemPageScan ScanItemPage(web::LineSpan lines, ItemRecord& record, const std::atomic<bool>& stopFlag)
 {
     return ItemPageScanner(lines, record, stopFlag).Run();
 }

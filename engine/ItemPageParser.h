@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ItemRecord.h"
+#include "web/PageFile.h"
 
 namespace engine {
 
@@ -22,6 +23,6 @@ struct ItemPageScan
 };
 
 // The scan of an item page's raw lines: fills the detail fields of record, polling stopFlag.
-ItemPageScan ScanItemPage(const std::vector<std::string>& lines, ItemRecord& record, const std::atomic<bool>& stopFlag);
+ItemPageScan ScanItemPage(web::LineSpan lines, ItemRecord& record, const std::atomic<bool>& stopFlag);
 
 } // namespace engine

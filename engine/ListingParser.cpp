@@ -122,7 +122,7 @@ void AppendCondition(std::string& conditionsText, const std::string& label)
 
 // "現在" labels give the current price (from the next line when the label holds nothing else),
 // "即決" labels the buy-it-now price.
-void ApplyPriceLabel(ItemRecord& record, const std::vector<std::string>& lines, size_t index)
+void ApplyPriceLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
@@ -154,7 +154,7 @@ void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
 }
 
 // Category names are the lines just above each list-item end below the "<ul" line.
-std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, const std::vector<std::string>& lines, size_t ulIndex, bool sellerPage)
+std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, web::LineSpan lines, size_t ulIndex, bool sellerPage)
 {
     static const std::string separator = web::Sjis(" ＞ ");
     std::string path;
@@ -177,7 +177,7 @@ std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, const std::vecto
     return path;
 }
 
-void ApplySellerLabel(ItemRecord& record, const std::vector<std::string>& lines, size_t index)
+void ApplySellerLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
@@ -202,14 +202,14 @@ std::string LabelList(std::string_view trimmed)
 
 } // namespace
 
-ItemRecord ParseListingItem(const std::vector<std::string>& lines, size_t start, const std::atomic<bool>& stopFlag)
+ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag)
 {
     ItemRecord record;
     std::string conditionsText;
     const size_t count = lines.size();
     const size_t blockEnd = std::min(count, start + kItemBlockLines);
     for (size_t i = start; i < blockEnd; ++i) {
-        const std::string& rawLine = lines[i];
+        const std::string_view rawLine = lines[i];
         const std::string_view trimmed = TrimView(rawLine);
         if (IsItemEnd(rawLine, trimmed))
             break;
@@ -248,7 +248,7 @@ ItemRecord ParseListingItem(const std::vector<std::string>& lines, size_t start,
     return record;
 }
 
-ItemRecord ParseSellerListingItem(const std::vector<std::string>& lines, size_t start, const std::string& runSellerId,
+ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::string& runSellerId,
                                   const std::atomic<bool>& stopFlag)
 {
     ItemRecord record;
@@ -258,7 +258,7 @@ ItemRecord ParseSellerListingItem(const std::vector<std::string>& lines, size_t 
     const size_t count = lines.size();
     const size_t blockEnd = std::min(count, start + kItemBlockLines);
     for (size_t i = start; i < blockEnd; ++i) {
-        const std::string& rawLine = lines[i];
+        const std::string_view rawLine = lines[i];
         const std::string_view trimmed = TrimView(rawLine);
         if (IsItemEnd(rawLine, trimmed))
             break;

@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "engine/ItemRecord.h"
+#include "web/PageFile.h"
 
 namespace engine {
 
 // Search result pages; start is the index of the block's first line ("<di" ... "Product__image").
 // Reads until the next item's block, the end of the list or the stop flag; 取得日時 stays empty.
-ItemRecord ParseListingItem(const std::vector<std::string>& lines, size_t start, const std::atomic<bool>& stopFlag);
+ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag);
 
 // The seller's item list page; sellerId is the run's seller ID (code page 932), which gives
 // 出品者ID and 出品者ページURL.
-ItemRecord ParseSellerListingItem(const std::vector<std::string>& lines, size_t start, const std::string& sellerId,
+ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::string& sellerId,
                                   const std::atomic<bool>& stopFlag);
 
 } // namespace engine

@@ -31,12 +31,12 @@ namespace engine {
 namespace {
 
 // The first line of an item block.
-bool IsItemStart(const std::string& rawLine)
+bool IsItemStart(std::string_view rawLine)
 {
     return line::IsKind(line::TrimView(rawLine), "<di") && line::Contains(rawLine, "Product__image");
 }
 
-bool IsCountLine(const std::string& rawLine, bool sellerMode)
+bool IsCountLine(std::string_view rawLine, bool sellerMode)
 {
     if (!line::IsKind(line::TrimView(rawLine), "<sp"))
         return false;
@@ -48,24 +48,12 @@ bool IsCountLine(const std::string& rawLine, bool sellerMode)
 // One downloaded page: its lines for the line readers, its text for today's readers.
 struct LoadedPage
 {
-    std::vector<std::string> lines;
+    web::PageLines lines;
     bool opened = false;
     long httpStatus = 0;
 
-    // The lines joined again: today's readers read tags and documents whatever the line breaks.
-    std::string Text() const
-    {
-        size_t size = 0;
-        for (const std::string& line : lines)
-            size += line.size() + 1;
-        std::string text;
-        text.reserve(size);
-        for (const std::string& line : lines) {
-            text += line;
-            text += '\n';
-        }
-        return text;
-    }
+    // The page's bytes: today's readers read tags and documents whatever the line breaks.
+    std::string_view Text() const { return lines.Text(); }
 
     // The site answers "not found" and the like with a 4xx status (429 is a refusal to serve, not an
     // answer): such a page that holds no items is nothing found, whatever its body shows.
@@ -228,10 +216,10 @@ int ParseAnnouncedCount(std::string text, bool sellerMode)
     return value;
 }
 
-void ReadAnnouncedCount(RunState& run, const std::vector<std::string>& lines)
+void ReadAnnouncedCount(RunState& run, web::LineSpan lines)
 {
     const bool sellerMode = run.job.sellerMode;
-    for (const std::string& rawLine : lines) {
+    for (const std::string_view rawLine : lines) {
         if (IsCountLine(rawLine, sellerMode)) {
             const int announced = ParseAnnouncedCount(line::Clean(rawLine), sellerMode);
             run.itemTotal = std::min(announced, kAnnouncedCountCap);
@@ -263,7 +251,7 @@ void ShowStatus(RunState& run)
     run.host.ShowStatus(StatusText(run));
 }
 
-int ScanResultItems(RunState& run, const std::vector<std::string>& lines)
+int ScanResultItems(RunState& run, web::LineSpan lines)
 {
     constexpr int kMaxItemsPerPage = 50;
     int taken = 0;
@@ -290,7 +278,7 @@ int ScanResultItems(RunState& run, const std::vector<std::string>& lines)
     return withId;
 }
 
-int ScanSellerItems(RunState& run, const std::vector<std::string>& lines)
+int ScanSellerItems(RunState& run, web::LineSpan lines)
 {
     constexpr int kMaxSellerItems = 20;
     int taken = 0;
@@ -325,7 +313,7 @@ void WalkResultPage(RunState& run, const std::string& address)
         ShowStatus(run);
         return;
     }
-    const std::string text = page.Text();
+    const std::string_view text = page.Text();
     const ResultLayout layout = DetectResultLayout(text);
     if (layout == ResultLayout::TodayCards) {
         WalkTodayCards(run, address, ReadTodayResultPage(text));
@@ -338,7 +326,7 @@ void WalkResultPage(RunState& run, const std::string& address)
         ShowStatus(run);
         return;
     }
-    const std::vector<std::string>& lines = page.lines;
+    web::LineSpan lines = page.lines;
     if (!lines.empty())
         ReadAnnouncedCount(run, lines);
     if (run.itemTotal <= 0 || run.StopRequested()) {
@@ -359,7 +347,7 @@ void WalkSellerPage(RunState& run)
         ShowStatus(run);
         return;
     }
-    const std::string text = page.Text();
+    const std::string_view text = page.Text();
     const ResultLayout layout = DetectResultLayout(text);
     if (layout != ResultLayout::LineMarkup) {
         // Today's seller lists carry their items in the embedded document.
@@ -375,7 +363,7 @@ void WalkSellerPage(RunState& run)
         ShowStatus(run);
         return;
     }
-    const std::vector<std::string>& lines = page.lines;
+    web::LineSpan lines = page.lines;
     if (!lines.empty())
         ReadAnnouncedCount(run, lines);
     if (run.itemTotal <= 0 || run.StopRequested()) {
@@ -485,7 +473,7 @@ void ParseFleaMarketItemPage(RunState& run, const std::string& url)
 {
     {
         const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
-        const std::string text = page.Text();
+        const std::string_view text = page.Text();
         if (page.opened && !FindNextData(text).empty()) {
             const TodayFleaPage today = ReadTodayFleaPage(text, run.record);
             if (!today.recognised && !page.ClientError())

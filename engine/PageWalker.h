@@ -17,7 +17,7 @@ inline constexpr int kAnnouncedCountCap = 20;
 
 // Reads the announced count from the page's count span into run.itemTotal (capped at 20; left
 // as it is when no count line is met). Seller rules when the run is in seller mode.
-void ReadAnnouncedCount(RunState& run, const std::vector<std::string>& lines);
+void ReadAnnouncedCount(RunState& run, web::LineSpan lines);
 
 // The number a count text (code page 932, tags removed) announces; 0 when it is not a plain number.
 int ParseAnnouncedCount(std::string text, bool sellerMode);
@@ -31,8 +31,8 @@ void WalkSellerPage(RunState& run);
 
 // The item scans of the two walkers over pages in the line markup already loaded (run.itemTotal
 // already read). Each returns how many of its items had an ID.
-int ScanResultItems(RunState& run, const std::vector<std::string>& lines);
-int ScanSellerItems(RunState& run, const std::vector<std::string>& lines);
+int ScanResultItems(RunState& run, web::LineSpan lines);
+int ScanSellerItems(RunState& run, web::LineSpan lines);
 
 // The status line of the current search, code page 932.
 std::string StatusText(const RunState& run);

@@ -10,6 +10,7 @@
 #include "engine/SearchJob.h"
 #include "engine/Worker.h"
 #include "web/Fetch.h"
+#include "web/PageFile.h"
 
 namespace engine {
 
@@ -63,7 +64,7 @@ struct RunState
 // Downloads address (an address of that kind) into the run's page file, pauses, and returns the
 // file's lines: empty when no page was stored. outcome, when given, receives what happened. A page
 // that could not be saved locally sets pageWriteError.
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
+web::PageLines FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
                                         web::FetchResult* outcome = nullptr);
 
 } // namespace engine

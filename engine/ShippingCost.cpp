@@ -64,9 +64,9 @@ std::string ShipmentsRequestUrl(const std::string& itemId, int prefCode, const s
            "&eappid=" + web::EncodeAddressValue(web::Cp932ToUtf8(appId));
 }
 
-std::string ReadShipmentsPrice(const std::vector<std::string>& lines, const std::atomic<bool>& stopFlag)
+std::string ReadShipmentsPrice(web::LineSpan lines, const std::atomic<bool>& stopFlag)
 {
-    for (const std::string& raw : lines) {
+    for (const std::string_view raw : lines) {
         if (stopFlag.load(std::memory_order_relaxed))
             return {};
         const std::string_view line = detail::TrimView(raw);

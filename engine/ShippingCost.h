@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "web/PageFile.h"
 
 namespace engine {
 
@@ -16,7 +17,7 @@ std::string ShipmentsRequestUrl(const std::string& itemId, int prefCode, const s
 
 // The price text (code page 932) of a shipments answer's lines, or empty when no usable price line
 // comes before the end or the stop flag.
-std::string ReadShipmentsPrice(const std::vector<std::string>& lines, const std::atomic<bool>& stopFlag);
+std::string ReadShipmentsPrice(web::LineSpan lines, const std::atomic<bool>& stopFlag);
 
 // The "送料" text for a price text: "落札者負担" when empty, "1,200円 （東京都）" for a number above 0,
 // anything else unchanged.

@@ -84,8 +84,8 @@ std::string RunState::FetchedAtStamp() const
     return settings.fetchedAtStamp ? settings.fetchedAtStamp() : LocalTimeStamp();
 }
 
-std::vector<std::string> FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
-                                        web::FetchResult* outcome)
+web::PageLines FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
+                              web::FetchResult* outcome)
 {
     const std::string& path = run.pagePath;
     web::FetchResult fetched = web::FetchUrlToFile(address, path, run.settings.fetch, kind);
@@ -93,9 +93,9 @@ std::vector<std::string> FetchPageLines(RunState& run, const std::string& addres
         run.pageWriteError = fetched.message.empty() ? path : fetched.message;
     if (run.settings.pauseMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
-    std::vector<std::string> lines;
+    web::PageLines lines;
     if (fetched.Stored())
-        lines = web::LoadLines(path);
+        lines = web::LoadPageLines(path);
     if (outcome)
         *outcome = std::move(fetched);
     return lines;

@@ -122,4 +122,52 @@ std::vector<std::string> LoadLines(const std::string& path, size_t maxLines)
     return lines;
 }
 
+PageLines::PageLines(std::string text, size_t maxLines) : text_(std::make_unique<std::string>(std::move(text)))
+{
+    const char* position = text_->data();
+    const char* const end = position + text_->size();
+    // The next LF is looked up again only once the scan has passed it, so a page of CR line ends
+    // costs one search for LF, not one per line.
+    const char* nextLf = nullptr;
+    while (position != end && lines_.size() < maxLines) {
+        if (nextLf == nullptr || nextLf < position) {
+            const void* lf = std::memchr(position, '\n', static_cast<size_t>(end - position));
+            nextLf = lf != nullptr ? static_cast<const char*>(lf) : end;
+        }
+        const char* lineEnd = nextLf;
+        const void* cr = std::memchr(position, '\r', static_cast<size_t>(lineEnd - position));
+        if (cr != nullptr)
+            lineEnd = static_cast<const char*>(cr);
+        lines_.emplace_back(position, static_cast<size_t>(lineEnd - position));
+        position = lineEnd == end ? end : lineEnd + 1;
+        if (lineEnd != end && *lineEnd == '\r' && position != end && *position == '\n')
+            ++position;
+    }
+}
+
+PageLines LoadPageLines(const std::string& path, size_t maxLines)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (maxLines == 0 || file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    std::string text;
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t count = ::read(file.get(), text.data() + filled, text.size() - filled);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {};
+        if (count == 0)
+            break;
+        filled += static_cast<size_t>(count);
+    }
+    text.resize(filled);
+    return PageLines(std::move(text), maxLines);
+}
+
 } // namespace web

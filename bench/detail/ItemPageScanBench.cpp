@@ -94,7 +94,7 @@ std::string RealisticItemPage(size_t targetBytes)
 void BM_ScanItemPage(benchmark::State& state)
 {
     const std::string page = RealisticItemPage(300 * 1024);
-    const std::vector<std::string> lines = engine::detail::SplitLines(page);
+    const web::PageLines lines = engine::detail::SplitLines(page);
     const std::atomic<bool> stop{false};
     engine::ItemRecord record;
     for (auto _ : state) {

@@ -2,6 +2,8 @@
 // listing parser and row output (to /dev/null), without the download.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "tests/support/QuietRunHost.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
+#include "web/PageFile.h"
 
 namespace {
 
@@ -188,7 +191,7 @@ std::string ResultPage(int frameKilobytes, bool seller)
 void WalkLoadedPage(benchmark::State& state, bool seller, int frameKilobytes)
 {
     const std::string page = ResultPage(frameKilobytes, seller);
-    const std::vector<std::string> lines = engine::detail::SplitLines(page);
+    const web::PageLines lines = engine::detail::SplitLines(page);
     engine::SearchJob job;
     job.sellerMode = seller;
     job.sellerId = "camera_shop";
@@ -232,6 +235,73 @@ void BM_SellerPageItemsOnly(benchmark::State& state)
     WalkLoadedPage(state, true, 0);
 }
 
+// The offline site's keyword result page (about 50 KB, 20 items) split into lines and read, rows
+// written to /dev/null: the whole work of a result page once it is on disk, loading into lines
+// included. The page's bytes are read from the file once; each iteration splits them anew.
+std::string OfflineKeywordPage()
+{
+    std::ifstream file(std::string(LOTSCOPE_SITE_ROOT) +
+                           "/auctions.yahoo.co.jp/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2",
+                       std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+template <typename Split> void ReadOfflineKeywordPage(benchmark::State& state, Split split)
+{
+    const std::string page = OfflineKeywordPage();
+    engine::SearchJob job;
+    QuietHost host;
+    engine::RunControl control;
+    engine::EngineSettings settings;
+    settings.fetchedAtStamp = [] { return std::string("2024/05/01 09:07"); };
+    engine::RunState run(job, host, control, settings);
+    run.outputFile.Open("/dev/null");
+    for (auto _ : state) {
+        run.itemTotal = 0;
+        run.itemCount = 0;
+        run.lastItemId.clear();
+        const auto lines = split(page);
+        engine::ReadAnnouncedCount(run, lines);
+        engine::ScanResultItems(run, lines);
+        benchmark::DoNotOptimize(run.record);
+    }
+    if (run.itemCount != 20)
+        state.SkipWithError("the page did not yield 20 items");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+}
+
+// Lines as views into one copy of the page.
+void BM_OfflineKeywordPageViews(benchmark::State& state)
+{
+    ReadOfflineKeywordPage(state, [](const std::string& page) { return web::PageLines(page); });
+}
+
+// Lines as a string each, as pages were loaded before (the views the reader takes made from them).
+void BM_OfflineKeywordPageStringPerLine(benchmark::State& state)
+{
+    struct StringLines
+    {
+        std::vector<std::string> strings;
+        std::vector<std::string_view> views;
+        operator web::LineSpan() const { return views; }
+    };
+    ReadOfflineKeywordPage(state, [](const std::string& page) {
+        StringLines lines;
+        size_t start = 0;
+        while (start < page.size()) {
+            size_t end = page.find_first_of("\r\n", start);
+            if (end == std::string::npos)
+                end = page.size();
+            lines.strings.emplace_back(page, start, end - start);
+            start = end + (page.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        lines.views.assign(lines.strings.begin(), lines.strings.end());
+        return lines;
+    });
+}
+
+BENCHMARK(BM_OfflineKeywordPageViews);
+BENCHMARK(BM_OfflineKeywordPageStringPerLine);
 BENCHMARK(BM_ResultPage);
 BENCHMARK(BM_ResultPageItemsOnly);
 BENCHMARK(BM_SellerPage);

@@ -98,7 +98,7 @@ void BM_LineReaderOfflineKeywordPage(benchmark::State& state)
     engine::RunState run(job, host, control, settings);
     run.outputFile.Open("/dev/null");
     for (auto _ : state) {
-        const std::vector<std::string> lines = engine::detail::SplitLines(page);
+        const web::PageLines lines = engine::detail::SplitLines(page);
         run.itemTotal = 0;
         run.itemCount = 0;
         engine::ReadAnnouncedCount(run, lines);

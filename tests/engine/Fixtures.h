@@ -222,12 +222,18 @@ struct RunFixture
     std::string Field(int field) const { return web::Cp932ToUtf8((*run).record[field]); }
 };
 
+// The readers scan views of lines; tests hold their lines as strings.
+inline std::vector<std::string_view> Views(const std::vector<std::string>& lines)
+{
+    return std::vector<std::string_view>(lines.begin(), lines.end());
+}
+
 // One item block read and handled as the walk handles it: the listing reader, the stamp, then
 // (unless the run is stopping) the end-of-item step.
 inline void HandleSearchItem(engine::RunState& run, const std::vector<std::string>& lines, size_t start)
 {
     const std::string stamp = run.FetchedAtStamp();
-    engine::ItemRecord record = engine::ParseListingItem(lines, start, run.control.stopRequested);
+    engine::ItemRecord record = engine::ParseListingItem(Views(lines), start, run.control.stopRequested);
     if (run.StopRequested())
         return;
     run.record = std::move(record);
@@ -239,7 +245,7 @@ inline void HandleSellerItem(engine::RunState& run, const std::vector<std::strin
 {
     const std::string stamp = run.FetchedAtStamp();
     engine::ItemRecord record =
-        engine::ParseSellerListingItem(lines, start, run.job.sellerId, run.control.stopRequested);
+        engine::ParseSellerListingItem(Views(lines), start, run.job.sellerId, run.control.stopRequested);
     if (run.StopRequested())
         return;
     run.record = std::move(record);

@@ -5,6 +5,7 @@
 
 #include "Fixtures.h"
 #include "engine/PageWalker.h"
+#include "web/PageFile.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(PageWalkerTest, ReadAnnouncedCount)
         RunFixture fixture;
         fixture.job.sellerMode = c.seller;
         engine::RunState& run = fixture.Start();
-        engine::ReadAnnouncedCount(run, SplitLines(c.page));
+        engine::ReadAnnouncedCount(run, web::PageLines(c.page));
         EXPECT_EQ(run.itemTotal, c.total);
     }
 }
@@ -78,16 +79,16 @@ TEST(PageWalkerTest, StopWhileLookingForTheCountLine)
     RunFixture fixture;
     fixture.control.stopRequested = true;
     engine::RunState& run = fixture.Start();
-    engine::ReadAnnouncedCount(run, SplitLines("<p>\n<span class=\"Tab__subText\">4件</span>"));
+    engine::ReadAnnouncedCount(run, web::PageLines("<p>\n<span class=\"Tab__subText\">4件</span>"));
     EXPECT_EQ(run.itemTotal, 0);
 }
 
-std::vector<std::string> ResultPage(int blocks, const std::string& countText)
+web::PageLines ResultPage(int blocks, const std::string& countText)
 {
     std::string page = PageHead("<span class=\"SearchMode__subText Tab__subText\">" + countText + "</span>");
     for (int i = 1; i <= blocks; ++i)
         page += SearchItemBlock("k" + std::to_string(i));
-    return SplitLines(page + PageTail());
+    return web::PageLines(page + PageTail());
 }
 
 int RowCount(const std::string& csv)
@@ -135,7 +136,7 @@ TEST(PageWalkerTest, ItemMarkerOnTheLastLineIsNotTaken)
     RunFixture fixture;
     engine::RunState& run = fixture.Start();
     run.itemTotal = 5;
-    engine::ScanResultItems(run, SplitLines("<p>\n<div class=\"Product__image\">"));
+    engine::ScanResultItems(run, web::PageLines("<p>\n<div class=\"Product__image\">"));
     EXPECT_EQ(run.itemCount, 0);
 }
 
@@ -148,7 +149,7 @@ TEST(PageWalkerTest, SellerScanStepsProgressPerItem)
     std::string page = PageHead("<span class=\"Tab__subText\">2件</span>");
     for (int i = 1; i <= 3; ++i)
         page += SellerItemBlock("s" + std::to_string(i));
-    const auto lines = SplitLines(page + PageTail());
+    const auto lines = web::PageLines(page + PageTail());
     engine::ReadAnnouncedCount(run, lines);
     engine::ScanSellerItems(run, lines);
     EXPECT_EQ(fixture.host.calls, (std::vector<std::string>{"Step", "Status 「shop」出品商品 - 1/約2件 取得中", "Step",
@@ -192,7 +193,7 @@ TEST(PageWalkerTest, BrokenPagesEndNormally)
         SCOPED_TRACE(c.name);
         RunFixture fixture;
         engine::RunState& run = fixture.Start();
-        const auto lines = SplitLines(c.page);
+        const auto lines = web::PageLines(c.page);
         engine::ReadAnnouncedCount(run, lines);
         engine::ScanResultItems(run, lines);
         EXPECT_EQ(RowCount(fixture.Csv()), c.rows);
@@ -208,7 +209,7 @@ TEST(PageWalkerTest, NulAndInvalidBytesReachTheRowConverted)
                              "<div class=\"Product__image\">\ndata-auction-title=\"\xE3\x82\"\n"
                              "href=\"https://page.auctions.yahoo.co.jp/jp/auction/x\xFF\"\n" +
                              PageTail();
-    const auto lines = SplitLines(page);
+    const auto lines = web::PageLines(page);
     engine::ReadAnnouncedCount(run, lines);
     engine::ScanResultItems(run, lines);
     EXPECT_EQ(fixture.Field(engine::Title), "??");
@@ -228,7 +229,7 @@ TEST(PageWalkerTest, AnItemBlockReadsAtMostTwoThousandLines)
         page += "data-auction-title=\"far\"\n</ul>\n";
         RunFixture fixture;
         engine::RunState& run = fixture.Start();
-        const std::vector<std::string> lines = SplitLines(page);
+        const web::PageLines lines(page);
         engine::ReadAnnouncedCount(run, lines);
         engine::ScanResultItems(run, lines);
         EXPECT_EQ(fixture.Field(engine::Title), fillerLines < 1998 ? "far" : "");

@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> lines = fuzz::Lines(data, size);
+    const web::PageLines lines = fuzz::Lines(data, size);
     engine::ItemRecord record;
     const std::atomic<bool> stop{false};
     engine::ScanFleaMarketPage(lines, record, stop);

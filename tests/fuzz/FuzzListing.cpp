@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static fuzz::QuietRun quiet(false);
-    const std::vector<std::string> lines = fuzz::Lines(data, size);
+    const web::PageLines lines = fuzz::Lines(data, size);
     quiet.run.lastItemId.clear();
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = engine::detail::TrimView(lines[i]);

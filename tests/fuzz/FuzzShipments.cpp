@@ -4,7 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> lines = fuzz::Lines(data, size);
+    const web::PageLines lines = fuzz::Lines(data, size);
     const std::atomic<bool> stop{false};
     const std::string price = engine::ReadShipmentsPrice(lines, stop);
     const int prefCode = size > 0 ? data[0] % 50 : 13;

@@ -16,7 +16,7 @@
 
 namespace fuzz {
 
-inline std::vector<std::string> Lines(const uint8_t* data, size_t size)
+inline web::PageLines Lines(const uint8_t* data, size_t size)
 {
     return engine::detail::SplitLines(std::string_view(reinterpret_cast<const char*>(data), size));
 }
