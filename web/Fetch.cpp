@@ -269,7 +269,8 @@ bool AddConnectTo(std::unique_ptr<curl_slist, SlistCleanup>& list)
             curl_slist* grown = curl_slist_append(list.get(), entry.c_str());
             if (grown == nullptr)
                 return false;
-            list.release();
+            // curl_slist_append returned the same list, grown: the owner keeps it.
+            (void)list.release();
             list.reset(grown);
         }
         start = comma + 1;
