@@ -674,13 +674,7 @@ void TFrmMain::ResolveSearches(engine::SearchJob& job)
     category::ResolveChosenSearches(job.sellerMode ? std::string() : subCategories, categoryNodes, store,
                                     job.topCategory, chosen, error);
     job.topCategoryCode = chosen.topCategoryCode;
-    job.searches.clear();
-    for (const std::optional<category::ChosenCategory>& search : chosen.searches) {
-        if (search)
-            job.searches.push_back(engine::SearchTarget{search->code, search->label});
-        else
-            job.searches.push_back(std::nullopt);
-    }
+    job.searches = engine::SearchTargetsOf(chosen.searches);
 }
 
 // ---- The run's host calls (window thread, the worker waiting) ----

@@ -824,13 +824,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     if (!category::ResolveChosenSearches(ticks, tree, store, job.topCategory, chosen, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
     job.topCategoryCode = chosen.topCategoryCode;
-    job.searches.clear();
-    for (const std::optional<category::ChosenCategory>& search : chosen.searches) {
-        if (search)
-            job.searches.push_back(engine::SearchTarget{search->code, search->label});
-        else
-            job.searches.push_back(std::nullopt);
-    }
+    job.searches = engine::SearchTargetsOf(chosen.searches);
     // Today's result cards name their categories by ID only.
     if (!store.CategoryNames(job.categoryNames, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);

@@ -16,6 +16,22 @@ struct SearchTarget
     std::string label; // code page 932
 };
 
+// A job's searches from chosen categories of any kind that carry a code and a label, an empty
+// entry staying empty (the starters' resolution of the ticked tree positions).
+template <typename Chosen>
+std::vector<std::optional<SearchTarget>> SearchTargetsOf(const std::vector<std::optional<Chosen>>& chosen)
+{
+    std::vector<std::optional<SearchTarget>> targets;
+    targets.reserve(chosen.size());
+    for (const std::optional<Chosen>& category : chosen) {
+        if (category)
+            targets.push_back(SearchTarget{category->code, category->label});
+        else
+            targets.push_back(std::nullopt);
+    }
+    return targets;
+}
+
 struct SearchJob
 {
     // Code page 932 texts, blanks (bytes <= 32) removed at both ends by whoever fills the job.
