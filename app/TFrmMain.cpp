@@ -29,6 +29,7 @@
 #include "app/settings/FormSettings.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryTree.h"
+#include "category/ChosenSearches.h"
 #include "desktop/TaskbarProgress.h"
 #include "engine/JobCheck.h"
 #include "engine/OutputFile.h"
@@ -40,10 +41,6 @@ const char* const kDatabaseRelativePath = "db/lt_data.db";
 // Each run makes its own page file beside this name: db/tmp-<pid>-<random>.dat.
 const char* const kTempPageRelativePath = "db/tmp.dat";
 const char* const kBuilderPageRelativePath = "tmp.dat";
-
-// Node data: the category code, and the name exactly as the store gave it (code page 932).
-constexpr int kCodeRole = Qt::UserRole;
-constexpr int kNameRole = Qt::UserRole + 1;
 
 constexpr int kExpandTag = 1;
 
@@ -358,6 +355,7 @@ void TFrmMain::FillCategoryTree()
     Updating updating(treeUpdating);
     TreeView->clear();
     nodes.clear();
+    categoryNodes.clear();
     const int topCategory = cmbCtgr->currentIndex();
     const bool enabled = topCategory > 0;
     EnableCategoryTree(enabled);
@@ -368,14 +366,13 @@ void TFrmMain::FillCategoryTree()
     std::vector<category::TreeRow> rows;
     std::string error;
     const bool read = store.TreeRows(topCategory, rows, error);
-    for (const category::TreeNode& node : category::BuildCategoryTree(rows)) {
+    categoryNodes = category::BuildCategoryTree(rows);
+    for (const category::TreeNode& node : categoryNodes) {
         QTreeWidgetItem* item = node.level == 0 || node.parent < 0
                                     ? new QTreeWidgetItem(TreeView)
                                     : new QTreeWidgetItem(nodes[static_cast<size_t>(node.parent)]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setText(0, QStringLiteral(" ") + FromCp932(node.name));
-        item->setData(0, kCodeRole, QByteArray::fromStdString(node.code));
-        item->setData(0, kNameRole, QByteArray::fromStdString(node.name));
         item->setCheckState(0, Qt::Unchecked);
         nodes.push_back(item);
     }
@@ -643,7 +640,7 @@ void TFrmMain::btnActionClick()
 
     if (worker)
         return;
-    job.subCategories = subCategories;
+    ResolveSearches(job);
     job.outputPath = FileSystemPath(outputPath);
     // Today's result cards name their categories by ID only; the store's names go with the job
     // (the store itself stays on this thread). A store that cannot be read leaves the names empty.
@@ -668,16 +665,19 @@ void TFrmMain::btnActionClick()
     worker->start();
 }
 
-// ---- The run's host calls (window thread, the worker waiting) ----
-
-std::string TFrmMain::LookupTopCategoryCode(int topCategory)
+// The job's searches from the ticks (none in seller mode, which walks the seller page alone) and
+// the top category's code. A store that cannot be read gives the code "0", as a missing row does.
+void TFrmMain::ResolveSearches(engine::SearchJob& job)
 {
-    std::string code = "0";
+    category::ChosenSearches chosen;
     std::string error;
-    if (hostCallsIgnored || !store.TopCategoryCode(topCategory, code, error))
-        return "0";
-    return code;
+    category::ResolveChosenSearches(job.sellerMode ? std::string() : subCategories, categoryNodes, store,
+                                    job.topCategory, chosen, error);
+    job.topCategoryCode = chosen.topCategoryCode;
+    job.searches = engine::SearchTargetsOf(chosen.searches);
 }
+
+// ---- The run's host calls (window thread, the worker waiting) ----
 
 void TFrmMain::ResetProgress(int maximum)
 {
@@ -702,20 +702,6 @@ void TFrmMain::ShowStatus(const std::string& textCp932)
     if (hostCallsIgnored)
         return;
     lblStatus->setText(FromCp932(textCp932));
-}
-
-std::optional<engine::TreeNodeInfo> TFrmMain::ReadTreeNode(int position)
-{
-    QTreeWidgetItem* node = NodeAt(position);
-    if (hostCallsIgnored || !node)
-        return std::nullopt;
-    engine::TreeNodeInfo info;
-    info.code = node->data(0, kCodeRole).toByteArray().toStdString();
-    info.level = node->parent() ? 1 : 0;
-    info.text = node->data(0, kNameRole).toByteArray().toStdString();
-    if (node->parent())
-        info.parentText = node->parent()->data(0, kNameRole).toByteArray().toStdString();
-    return info;
 }
 
 void TFrmMain::NotifyRunEnd()

@@ -12,7 +12,7 @@
 
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
-#include "engine/RunHost.h"
+#include "category/CategoryTree.h"
 #include "engine/SearchJob.h"
 #include "engine/Worker.h"
 #include "ui_TFrmMain.h"
@@ -49,15 +49,15 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     const engine::EngineSettings& EngineSettingsOfRuns() const { return engineSettings; }
 
     // The run's host calls, carried out on the window thread.
-    std::string LookupTopCategoryCode(int topCategory);
     void ResetProgress(int maximum);
     void StepProgress();
     void ShowStatus(const std::string& textCp932);
-    std::optional<engine::TreeNodeInfo> ReadTreeNode(int position);
     void NotifyRunEnd();
 
     // Category tree nodes, in flat index order (each top node followed by its children).
     int NodeCount() const { return static_cast<int>(nodes.size()); }
+    // What each node stands for (name, code, level, parent), in the same order.
+    const std::vector<category::TreeNode>& CategoryNodes() const { return categoryNodes; }
     QTreeWidgetItem* NodeAt(int index) const;
     bool IsNodeChecked(QTreeWidgetItem* node) const;
     void SetNodeChecked(QTreeWidgetItem* node, bool checked);
@@ -108,6 +108,7 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void ApplySellerModeRule();
     void ApplyImageFolderRule();
     void EnableCategoryTree(bool enabled);
+    void ResolveSearches(engine::SearchJob& job);
     void LockFormForRun();
     void UnlockFormAfterRun();
 
@@ -145,6 +146,7 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     engine::EngineSettings engineSettings;
     engine::SearchJob lastJob;
     std::vector<QTreeWidgetItem*> nodes;
+    std::vector<category::TreeNode> categoryNodes; // the categories of nodes, index for index
     int treeUpdating = 0;             // programmatic check changes in progress
     QPointer<TMyThread> workerThread; // alive until the thread object is deleted
     bool afterShowPosted = false;

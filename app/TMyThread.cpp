@@ -14,12 +14,6 @@ class WindowRunHost : public engine::RunHost
   public:
     explicit WindowRunHost(TFrmMain* window) : window(window) {}
 
-    std::string LookupTopCategoryCode(int topCategory) override
-    {
-        std::string code = "0";
-        OnWindow([&] { code = window->LookupTopCategoryCode(topCategory); });
-        return code;
-    }
     void ResetProgress(int maximum) override
     {
         OnWindow([&] { window->ResetProgress(maximum); });
@@ -31,12 +25,6 @@ class WindowRunHost : public engine::RunHost
     void ShowStatus(const std::string& text) override
     {
         OnWindow([&] { window->ShowStatus(text); });
-    }
-    std::optional<engine::TreeNodeInfo> ReadTreeNode(int position) override
-    {
-        std::optional<engine::TreeNodeInfo> node;
-        OnWindow([&] { node = window->ReadTreeNode(position); });
-        return node;
     }
     void NotifyRunEnd() override
     {

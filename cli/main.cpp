@@ -20,6 +20,7 @@
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
+#include "category/ChosenSearches.h"
 #include "app/settings/FormSettings.h"
 #include "desktop/DataFolder.h"
 #include "engine/CsvWriter.h"
@@ -368,13 +369,7 @@ void InstallStopHandlers(std::atomic<bool>& stop)
 class CliHost : public engine::RunHost
 {
 public:
-    CliHost(std::string topCategoryCode, const std::vector<category::TreeNode>& tree)
-        : topCategoryCode_(std::move(topCategoryCode)), tree_(tree), terminal_(isatty(STDERR_FILENO) == 1)
-    {
-    }
-
-    // Looked up before the run started.
-    std::string LookupTopCategoryCode(int) override { return topCategoryCode_; }
+    CliHost() : terminal_(isatty(STDERR_FILENO) == 1) {}
 
     void ResetProgress(int maximum) override
     {
@@ -409,20 +404,6 @@ public:
         std::fflush(stderr);
     }
 
-    std::optional<engine::TreeNodeInfo> ReadTreeNode(int position) override
-    {
-        if (position < 0 || position >= static_cast<int>(tree_.size()))
-            return std::nullopt;
-        const category::TreeNode& node = tree_[static_cast<size_t>(position)];
-        engine::TreeNodeInfo info;
-        info.code = node.code;
-        info.level = node.level;
-        info.text = web::Trim(node.name);
-        if (node.parent >= 0)
-            info.parentText = web::Trim(tree_[static_cast<size_t>(node.parent)].name);
-        return info;
-    }
-
     void NotifyRunEnd() override
     {
         if (terminal_ && wroteStatus_)
@@ -430,8 +411,6 @@ public:
     }
 
 private:
-    std::string topCategoryCode_;
-    const std::vector<category::TreeNode>& tree_;
     bool terminal_;
     bool wroteStatus_ = false;
     int maximum_ = 0;
@@ -826,7 +805,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         return Fail(kExitUsage, check.message);
 
     std::vector<category::TreeNode> tree;
-    job.subCategories.clear();
+    std::string ticks; // the chosen tree positions, each followed by ","
     // An empty list would search the whole category instead of the ones meant.
     if (options.haveSub && SubRequestPieces(options.subRequest).empty())
         return Fail(kExitUsage, "--sub expects at least one tree position, ID or name, not \"" +
@@ -836,14 +815,16 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
             return Fail(kExitUsage, "--sub needs --category");
         if (!LoadTree(store, job.topCategory, tree, error))
             return Fail(kExitUsage, error);
-        if (!ResolveSubCategories(options.subRequest, tree, job.topCategory, job.subCategories, error))
+        if (!ResolveSubCategories(options.subRequest, tree, job.topCategory, ticks, error))
             return Fail(kExitUsage, error);
     }
 
     // The store is read before the run, so that an error in it is reported as such.
-    std::string topCategoryCode = "0";
-    if (job.topCategory > 0 && !store.TopCategoryCode(job.topCategory, topCategoryCode, error))
+    category::ChosenSearches chosen;
+    if (!category::ResolveChosenSearches(ticks, tree, store, job.topCategory, chosen, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
+    job.topCategoryCode = chosen.topCategoryCode;
+    job.searches = engine::SearchTargetsOf(chosen.searches);
     // Today's result cards name their categories by ID only.
     if (!store.CategoryNames(job.categoryNames, error))
         return Fail(kExitUsage, "the category store cannot be read: " + error);
@@ -864,7 +845,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
                                          ? "LOTSCOPE_PROXY"
                                          : "Proxy in db/lt.ini") +
                                     ") is not an address such as http://proxy.example:8080");
-    CliHost host(topCategoryCode, tree);
+    CliHost host;
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
     return ReportRunEnd(result, job.outputPath, settings.fetch.proxy);

@@ -341,7 +341,7 @@ void WalkSellerPage(RunState& run)
 {
     run.itemTotal = 0;
     run.itemCount = 0;
-    const std::string address = BuildSellerPageUrl(run);
+    const std::string address = BuildSellerPageUrl(run.job);
     const LoadedPage page = LoadResultPage(run, address);
     if (!page.opened || run.StopRequested()) {
         ShowStatus(run);

@@ -33,7 +33,6 @@ struct RunState
     int itemCount = 0;
     int itemTotal = 0;
     int stepTotal = 0;
-    std::string topCategoryCode;
     std::string categoryLabel; // code page 932
     ItemRecord record;
     std::string lastItemId;

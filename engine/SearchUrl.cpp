@@ -76,18 +76,14 @@ std::string EncodeQueryValue(std::string_view cp932Text)
     return encoded;
 }
 
-std::string BuildSearchUrl(RunState& run, std::optional<int> position)
+SearchAddress BuildSearchUrl(const SearchJob& job, const std::optional<SearchTarget>& target)
 {
-    const SearchJob& job = run.job;
+    SearchAddress search;
     std::string stem;
     std::string query;
-    run.categoryLabel.clear();
 
-    if (position) {
-        const std::optional<TreeNodeInfo> node = run.host.ReadTreeNode(*position);
-        if (!node)
-            return {};
-        const std::string code = web::Trim(node->code);
+    if (target || job.topCategory > 0) {
+        const std::string& code = target ? target->categoryCode : job.topCategoryCode;
         if (!job.keyword.empty()) {
             stem = "/search/search?";
             query += "&va=" + EncodeQueryValue(job.keyword);
@@ -95,23 +91,10 @@ std::string BuildSearchUrl(RunState& run, std::optional<int> position)
             stem = "/category/list/" + code + "/?";
         }
         query += "&auccat=" + code;
-        if (node->level == 1)
-            run.categoryLabel = web::Trim(node->parentText) + " > " + web::Trim(node->text);
-        else
-            run.categoryLabel = web::Trim(node->text);
-    } else if (job.topCategory > 0) {
-        run.topCategoryCode = run.host.LookupTopCategoryCode(job.topCategory);
-        if (!job.keyword.empty()) {
-            stem = "/search/search?";
-            query += "&va=" + EncodeQueryValue(job.keyword);
-        } else {
-            stem = "/category/list/" + run.topCategoryCode + "/?";
-        }
-        query += "&auccat=" + run.topCategoryCode;
-        run.categoryLabel = job.topCategoryName;
+        search.categoryLabel = target ? target->label : job.topCategoryName;
     } else {
         static const std::string allCategories = web::Sjis("全カテゴリ");
-        run.categoryLabel = allCategories;
+        search.categoryLabel = allCategories;
         stem = "/search/search?";
         query += "&va=" + EncodeQueryValue(job.keyword);
     }
@@ -135,20 +118,18 @@ std::string BuildSearchUrl(RunState& run, std::optional<int> position)
         if (job.conditions[static_cast<size_t>(i)])
             query += kConditionPieces[i];
     }
-    return AuctionSiteRoot() + stem + query + "&mode=2";
+    search.address = AuctionSiteRoot() + stem + query + "&mode=2";
+    return search;
 }
 
-std::string BuildSellerQuery(RunState& run)
+std::string BuildSellerQuery(const SearchJob& job)
 {
-    const SearchJob& job = run.job;
     std::string query = "sid=" + SellerIdInAddress(job) + "&n=20&mode=2";
     query += SortPiece(job.sortOrder);
     if (!job.keyword.empty())
         query += "&p=" + EncodeQueryValue(job.keyword);
-    if (job.topCategory > 0) {
-        run.topCategoryCode = run.host.LookupTopCategoryCode(job.topCategory);
-        query += "&auccat=" + run.topCategoryCode;
-    }
+    if (job.topCategory > 0)
+        query += "&auccat=" + job.topCategoryCode;
     AppendPriceAndStatus(job, query);
 
     // The same six boxes select other filters on the seller page.
@@ -162,10 +143,9 @@ std::string BuildSellerQuery(RunState& run)
     return query;
 }
 
-std::string BuildSellerPageUrl(RunState& run)
+std::string BuildSellerPageUrl(const SearchJob& job)
 {
-    const std::string query = BuildSellerQuery(run);
-    return AuctionSiteRoot() + "/seller/" + SellerIdInAddress(run.job) + "?" + query;
+    return AuctionSiteRoot() + "/seller/" + SellerIdInAddress(job) + "?" + BuildSellerQuery(job);
 }
 
 } // namespace engine

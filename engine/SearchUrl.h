@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/RunState.h"
+#include "engine/SearchJob.h"
 
 namespace engine {
 
@@ -14,15 +14,21 @@ namespace engine {
 // ! $ ' ( ) * - . @ _), a blank as "+", any other byte as "%XX".
 std::string EncodeQueryValue(std::string_view cp932Text);
 
-// The address of one search; position is a tree position from subCategories, or none. Sets
-// run.categoryLabel and, for a top-level category search, run.topCategoryCode. Empty when the
-// tree has no node at the position (nothing to search).
-std::string BuildSearchUrl(RunState& run, std::optional<int> position);
+// One search of a run: its address and the name of its category in the status line.
+struct SearchAddress
+{
+    std::string address;
+    std::string categoryLabel; // code page 932
+};
+
+// The address of one search of job: over target's category, or, without one, over job's top
+// category (job.topCategoryCode) or over every category.
+SearchAddress BuildSearchUrl(const SearchJob& job, const std::optional<SearchTarget>& target);
 
 // The seller page's query, without the "?".
-std::string BuildSellerQuery(RunState& run);
+std::string BuildSellerQuery(const SearchJob& job);
 
 // "https://" + auction site + "/seller/" + sellerId + "?" + BuildSellerQuery.
-std::string BuildSellerPageUrl(RunState& run);
+std::string BuildSellerPageUrl(const SearchJob& job);
 
 } // namespace engine

@@ -2,7 +2,6 @@
 #include "engine/Worker.h"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -22,18 +21,6 @@ namespace engine {
 
 namespace {
 
-// The most searches of one run; later chosen sub-categories are dropped silently.
-constexpr size_t kMaxSearches = 5;
-
-int ReadPosition(const std::string& piece)
-{
-    int value = -1;
-    const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (piece.empty() || ec != std::errc() || ptr != piece.data() + piece.size())
-        return -1;
-    return value;
-}
-
 void RunSearches(RunState& run)
 {
     const SearchJob& job = run.job;
@@ -41,26 +28,24 @@ void RunSearches(RunState& run)
         WalkSellerPage(run);
         return;
     }
-    if (job.subCategories.empty()) {
+    if (job.searches.empty()) {
         run.stepTotal = 1;
         run.host.ResetProgress(run.stepTotal);
         run.host.StepProgress();
-        WalkResultPage(run, BuildSearchUrl(run, std::nullopt));
+        const SearchAddress search = BuildSearchUrl(job, std::nullopt);
+        run.categoryLabel = search.categoryLabel;
+        WalkResultPage(run, search.address);
         return;
     }
-    std::vector<std::string> pieces;
-    web::SplitText(job.subCategories, ",", pieces);
-    if (pieces.size() > kMaxSearches)
-        pieces.resize(kMaxSearches);
-    run.stepTotal = static_cast<int>(pieces.size());
+    run.stepTotal = static_cast<int>(job.searches.size());
     run.host.ResetProgress(run.stepTotal);
-    for (const std::string& piece : pieces) {
+    for (const std::optional<SearchTarget>& target : job.searches) {
         run.host.StepProgress();
-        const int position = ReadPosition(piece);
-        if (position >= 0) {
-            const std::string address = BuildSearchUrl(run, position);
-            if (!address.empty() && !run.StopRequested())
-                WalkResultPage(run, address);
+        if (target) {
+            const SearchAddress search = BuildSearchUrl(job, target);
+            run.categoryLabel = search.categoryLabel;
+            if (!run.StopRequested())
+                WalkResultPage(run, search.address);
         }
         if (run.StopRequested())
             break;

@@ -218,13 +218,14 @@ class TestFrmMainForm : public QObject
         for (const char* name : {"TreeView", "chkItem", "spbExpand", "spbCollapse"})
             QVERIFY2(w.operator()<QWidget>(name)->isEnabled(), name);
 
-        const std::optional<engine::TreeNodeInfo> child = w.frame->ReadTreeNode(5);
-        QVERIFY(child.has_value());
-        QCOMPARE(child->code, std::string("2084039563"));
-        QCOMPARE(child->level, 1);
-        QCOMPARE(child->text, web::Sjis("その他"));
-        QCOMPARE(child->parentText, web::Sjis("周辺機器"));
-        QVERIFY(!w.frame->ReadTreeNode(7).has_value());
+        // Each node's category stands beside it, index for index.
+        QCOMPARE(w.frame->CategoryNodes().size(), size_t(7));
+        const category::TreeNode& child = w.frame->CategoryNodes()[5];
+        QCOMPARE(child.code, std::string("2084039563"));
+        QCOMPARE(child.level, 1);
+        QCOMPARE(child.name, web::Sjis("その他"));
+        QCOMPARE(child.parent, 3);
+        QCOMPARE(w.frame->CategoryNodes()[3].name, web::Sjis("周辺機器"));
 
         w.ChooseCategory(4); // no second level
         QCOMPARE(w.frame->NodeCount(), 0);
@@ -576,7 +577,14 @@ class TestFrmMainForm : public QObject
         QCOMPARE(QString::fromStdString(job.imageDir), folder + QLatin1Char('/'));
         QCOMPARE(job.topCategory, 1);
         QCOMPARE(job.topCategoryName, web::Sjis("コンピュータ"));
-        QCOMPARE(job.subCategories, std::string("0,4,"));
+        QCOMPARE(w.frame->SubCategories(), std::string("0,4,"));
+        QCOMPARE(job.topCategoryCode, std::string("23336"));
+        QCOMPARE(job.searches.size(), size_t(2));
+        QVERIFY(job.searches[0] && job.searches[1]);
+        QCOMPARE(job.searches[0]->categoryCode, std::string("2084039759"));
+        QCOMPARE(job.searches[0]->label, web::Sjis("パソコン"));
+        QCOMPARE(job.searches[1]->categoryCode, std::string("2084039562"));
+        QCOMPARE(job.searches[1]->label, web::Sjis("周辺機器 > マウス"));
 
         // The form is locked in the run.
         QVERIFY(w.operator()<QPushButton>("btnCancel")->isEnabled());

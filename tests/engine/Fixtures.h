@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@
 namespace enginetest {
 
 inline constexpr const char* kStamp = "2024/05/01 09:07";
+
+// One category search of a job, its label given in UTF-8.
+inline std::optional<engine::SearchTarget> Search(const std::string& code, const std::string& labelUtf8)
+{
+    return engine::SearchTarget{code, web::Utf8ToCp932(labelUtf8)};
+}
 
 inline std::vector<std::string> SplitLines(const std::string& text)
 {

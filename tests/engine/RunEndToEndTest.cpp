@@ -115,20 +115,22 @@ TEST_F(RunEndToEndTest, KeywordSearchWithImages)
     ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
+// Seven ticked sub-categories reach the run as their first five (the command line's tests run the
+// seven ticks themselves): five searches in order, the progress bar counting them.
 TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
 {
     for (int position = 1; position <= 7; ++position) {
         const std::string code = std::to_string(2000 + position);
         const bool thirdLevel = position % 2 == 0;
-        fixture.host.treeNodes[position] = {code, thirdLevel ? 1 : 0, " 分類" + std::to_string(position),
-                                            thirdLevel ? " 親" : ""};
+        if (position <= 5)
+            fixture.job.searches.push_back(
+                Search(code, (thirdLevel ? "親 > 分類" : "分類") + std::to_string(position)));
         site.SetPage(kSite, "/category/list/" + code + "/?&auccat=" + code + "&s1=score2&mode=2",
                      {SearchPage("1件", {"c" + code})});
     }
     site.SetPage(kSite, "/category/list/2003/?&auccat=2003&s1=score2&mode=2", {SearchPage("0件", {})}); // no items
     fixture.job.topCategory = 4;
     fixture.job.topCategoryName = web::Sjis("家電、AV、カメラ");
-    fixture.job.subCategories = "1,2,3,4,5,6,7,";
 
     Run();
 
@@ -140,10 +142,10 @@ TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
     EXPECT_EQ(CsvUtf8(), kSimpleHeader + SimpleRowOf("c2001") + SimpleRowOf("c2002") + SimpleRowOf("c2004") +
                              SimpleRowOf("c2005"));
     EXPECT_EQ(fixture.host.calls,
-              (std::vector<std::string>{"Reset 5", "Step", "Node 1", "Status 分類 : 分類1 - 1/約1件 取得中", "Step",
-                                        "Node 2", "Status 分類 : 親 > 分類2 - 1/約1件 取得中", "Step", "Node 3",
-                                        "Status 分類 : 分類3 - 0/約0件 取得中", "Step", "Node 4",
-                                        "Status 分類 : 親 > 分類4 - 1/約1件 取得中", "Step", "Node 5",
+              (std::vector<std::string>{"Reset 5", "Step", "Status 分類 : 分類1 - 1/約1件 取得中", "Step",
+                                        "Status 分類 : 親 > 分類2 - 1/約1件 取得中", "Step",
+                                        "Status 分類 : 分類3 - 0/約0件 取得中", "Step",
+                                        "Status 分類 : 親 > 分類4 - 1/約1件 取得中", "Step",
                                         "Status 分類 : 分類5 - 1/約1件 取得中", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Done);
 }
@@ -156,7 +158,7 @@ TEST_F(RunEndToEndTest, SellerModeWalksTheSellerPage)
     site.SetPage(kSite, "/seller/camera_shop?sid=camera_shop&n=20&mode=2&s1=score2", {page + PageTail()});
     fixture.job.sellerMode = true;
     fixture.job.sellerId = "camera_shop";
-    fixture.job.subCategories = "1,2,"; // not read in seller mode
+    fixture.job.searches = {Search("2001", "A"), Search("2002", "B")}; // not read in seller mode
 
     Run();
 
@@ -173,12 +175,11 @@ TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
 {
     for (int position = 1; position <= 3; ++position) {
         const std::string code = std::to_string(3000 + position);
-        fixture.host.treeNodes[position] = {code, 0, " C" + std::to_string(position), ""};
+        fixture.job.searches.push_back(Search(code, "C" + std::to_string(position)));
         site.SetPage(kSite, "/search/search?&va=x&auccat=" + code + "&s1=score2&mode=2",
                      {SearchPage("3件", {"a" + code, "b" + code, "c" + code})});
     }
     fixture.job.keyword = "x";
-    fixture.job.subCategories = "1,2,3,";
     // The user cancels while the first item of the second search is shown.
     fixture.host.onCall = [this](const std::string& call) {
         if (call == "Status 分類 : C2 - 1/約3件 取得中")
@@ -193,17 +194,33 @@ TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
     EXPECT_EQ(CsvUtf8(), kSimpleHeader + SimpleRowOf("a3001") + SimpleRowOf("b3001") + SimpleRowOf("c3001") +
                              SimpleRowOf("a3002"));
     EXPECT_EQ(fixture.host.calls,
-              (std::vector<std::string>{"Reset 3", "Step", "Node 1", "Status 分類 : C1 - 1/約3件 取得中",
+              (std::vector<std::string>{"Reset 3", "Step", "Status 分類 : C1 - 1/約3件 取得中",
                                         "Status 分類 : C1 - 2/約3件 取得中", "Status 分類 : C1 - 3/約3件 取得中",
-                                        "Step", "Node 2", "Status 分類 : C2 - 1/約3件 取得中", "End"}));
+                                        "Step", "Status 分類 : C2 - 1/約3件 取得中", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Cancelled);
+}
+
+// A chosen position that named nothing keeps its progress step but searches nothing.
+TEST_F(RunEndToEndTest, SearchThatNamesNothingIsSteppedOver)
+{
+    site.SetPage(kSite, "/category/list/2002/?&auccat=2002&s1=score2&mode=2", {SearchPage("1件", {"c2002"})});
+    fixture.job.topCategory = 1;
+    fixture.job.searches = {std::nullopt, Search("2002", "B"), std::nullopt};
+
+    Run();
+
+    EXPECT_EQ(Requests(),
+              (std::vector<std::string>{"https://" + kSite + "/category/list/2002/?&auccat=2002&s1=score2&mode=2"}));
+    EXPECT_EQ(CsvUtf8(), kSimpleHeader + SimpleRowOf("c2002"));
+    EXPECT_EQ(fixture.host.calls, (std::vector<std::string>{"Reset 3", "Step", "Step",
+                                                            "Status 分類 : B - 1/約1件 取得中", "Step", "End"}));
+    ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
 TEST_F(RunEndToEndTest, StopBeforeTheFirstSearchIsNotUnreachable)
 {
-    fixture.host.treeNodes[1] = {"2001", 0, " A", ""};
     fixture.job.topCategory = 1;
-    fixture.job.subCategories = "1,";
+    fixture.job.searches = {Search("2001", "A")};
     fixture.control.stopRequested = true;
 
     Run();
@@ -217,10 +234,8 @@ TEST_F(RunEndToEndTest, UnreachableSiteReportsNine)
 {
     // Port 1 on loopback refuses every connection.
     ::setenv("LOTSCOPE_CONNECT_TO", ":443:127.0.0.1:1,:80:127.0.0.1:1", 1);
-    fixture.host.treeNodes[1] = {"2001", 0, " A", ""};
-    fixture.host.treeNodes[2] = {"2002", 0, " B", ""};
     fixture.job.topCategory = 1;
-    fixture.job.subCategories = "1,2,";
+    fixture.job.searches = {Search("2001", "A"), Search("2002", "B")};
 
     Run();
 
@@ -302,12 +317,11 @@ class ConnectionReuseTest : public RunEndToEndTest
     {
         for (int position = 1; position <= 5; ++position) {
             const std::string code = std::to_string(5000 + position);
-            fixture.host.treeNodes[position] = {code, 0, " K" + std::to_string(position), ""};
+            fixture.job.searches.push_back(Search(code, "K" + std::to_string(position)));
             site.SetPage(kSite, "/category/list/" + code + "/?&auccat=" + code + "&s1=score2&mode=2",
                          {SearchPage("1件", {"k" + code})});
         }
         fixture.job.topCategory = 1;
-        fixture.job.subCategories = "1,2,3,4,5,";
     }
 
     std::string FiveRows() const
@@ -346,7 +360,7 @@ TEST_F(ConnectionReuseTest, ConnectionClosedWhileIdleIsOpenedAgain)
     site.SetKeepAliveTimeout(1);
     fixture.settings.pauseMilliseconds = 1600;
     SetUpFiveSearches();
-    fixture.job.subCategories = "1,2,";
+    fixture.job.searches.resize(2);
     Run();
     EXPECT_EQ(Requests().size(), 2u);
     EXPECT_EQ(site.ConnectionCount(), 2);

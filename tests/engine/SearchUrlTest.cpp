@@ -38,45 +38,54 @@ struct UrlCase
 {
     const char* name;
     std::function<void(engine::SearchJob&)> setUp;
-    int position; // -1: none
+    std::optional<engine::SearchTarget> target;
     const char* expected;
     const char* label; // UTF-8
 };
 
+// The searches a job carries: a second-level category, and a third-level one labelled with its parent.
+const std::optional<engine::SearchTarget> kAppliances = Search("2084", "家電");
+const std::optional<engine::SearchTarget> kTelevisions = Search("2085", "家電 > テレビ");
+
 TEST(SearchUrlTest, BuildSearchUrl)
 {
     const UrlCase cases[] = {
-        {"keyword over all categories", [](engine::SearchJob& j) { j.keyword = web::Sjis("カメラ"); }, -1,
+        {"keyword over all categories", [](engine::SearchJob& j) { j.keyword = web::Sjis("カメラ"); }, std::nullopt,
          "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2", "全カテゴリ"},
-        {"second-level node without keyword", [](engine::SearchJob&) {}, 4,
+        {"second-level node without keyword", [](engine::SearchJob&) {}, kAppliances,
          "/category/list/2084/?&auccat=2084&s1=score2&mode=2", "家電"},
-        {"third-level node label", [](engine::SearchJob&) {}, 5, "/category/list/2085/?&auccat=2085&s1=score2&mode=2",
+        {"third-level node label", [](engine::SearchJob&) {}, kTelevisions, "/category/list/2085/?&auccat=2085&s1=score2&mode=2",
          "家電 > テレビ"},
-        {"keyword with a node", [](engine::SearchJob& j) { j.keyword = "tv"; }, 5,
+        {"keyword with a node", [](engine::SearchJob& j) { j.keyword = "tv"; }, kTelevisions,
          "/search/search?&va=tv&auccat=2085&s1=score2&mode=2", "家電 > テレビ"},
-        {"top category without keyword", [](engine::SearchJob& j) { j.topCategory = 2; }, -1,
+        {"top category without keyword", [](engine::SearchJob& j) { j.topCategory = 2; }, std::nullopt,
          "/category/list/23000/?&auccat=23000&s1=score2&mode=2", "家電、AV、カメラ"},
         {"top category with keyword",
          [](engine::SearchJob& j) {
              j.topCategory = 2;
              j.keyword = "a b";
          },
-         -1, "/search/search?&va=a+b&auccat=23000&s1=score2&mode=2", "家電、AV、カメラ"},
-        {"top category without store row", [](engine::SearchJob& j) { j.topCategory = 99; }, -1,
+         std::nullopt, "/search/search?&va=a+b&auccat=23000&s1=score2&mode=2", "家電、AV、カメラ"},
+        {"top category without store row",
+         [](engine::SearchJob& j) {
+             j.topCategory = 99;
+             j.topCategoryCode = "0";
+         },
+         std::nullopt,
          "/category/list/0/?&auccat=0&s1=score2&mode=2", "家電、AV、カメラ"},
         {"current price with empty bounds",
          [](engine::SearchJob& j) {
              j.keyword = "x";
              j.priceKind = 1;
          },
-         -1, "/search/search?&va=x&price_type=currentprice&s1=score2&mode=2", "全カテゴリ"},
+         std::nullopt, "/search/search?&va=x&price_type=currentprice&s1=score2&mode=2", "全カテゴリ"},
         {"no price kind ignores bounds",
          [](engine::SearchJob& j) {
              j.keyword = "x";
              j.priceMin = "1";
              j.priceMax = "2";
          },
-         -1, "/search/search?&va=x&s1=score2&mode=2", "全カテゴリ"},
+         std::nullopt, "/search/search?&va=x&s1=score2&mode=2", "全カテゴリ"},
         {"every search filter in order",
          [](engine::SearchJob& j) {
              j.keyword = "x";
@@ -90,7 +99,7 @@ TEST(SearchUrlTest, BuildSearchUrl)
              for (int i = 1; i <= 6; ++i)
                  j.conditions[static_cast<size_t>(i)] = true;
          },
-         -1,
+         std::nullopt,
          "/search/search?&va=x&fixed=1&price_type=bidorbuyprice&min=100&max=900&istatus=2&abatch=1&select=08"
          "&new=1&pstagefree=1&privacy_delivery=1&shipping=113%2C114%2C115%2C116&abatch=3&abatch=1%2C2&mode=2",
          "全カテゴリ"},
@@ -101,20 +110,17 @@ TEST(SearchUrlTest, BuildSearchUrl)
              j.itemStatus = 1;
              j.sellerKind = 2;
          },
-         -1, "/search/search?&va=x&fixed=2&istatus=1&abatch=2&s1=score2&mode=2", "全カテゴリ"},
+         std::nullopt, "/search/search?&va=x&fixed=2&istatus=1&abatch=2&s1=score2&mode=2", "全カテゴリ"},
     };
     for (const UrlCase& c : cases) {
         SCOPED_TRACE(c.name);
-        RunFixture fixture;
-        fixture.host.topCategoryCodes[2] = "23000";
-        fixture.host.treeNodes[4] = {" 2084 ", 0, " 家電", ""};
-        fixture.host.treeNodes[5] = {"2085", 1, " テレビ ", " 家電"};
-        fixture.job.topCategoryName = web::Sjis("家電、AV、カメラ");
-        c.setUp(fixture.job);
-        engine::RunState& run = fixture.Start();
-        const std::optional<int> position = c.position < 0 ? std::nullopt : std::optional<int>(c.position);
-        EXPECT_EQ(engine::BuildSearchUrl(run, position), kSite + c.expected);
-        EXPECT_EQ(web::Cp932ToUtf8(run.categoryLabel), c.label);
+        engine::SearchJob job;
+        job.topCategoryCode = "23000";
+        job.topCategoryName = web::Sjis("家電、AV、カメラ");
+        c.setUp(job);
+        const engine::SearchAddress search = engine::BuildSearchUrl(job, c.target);
+        EXPECT_EQ(search.address, kSite + c.expected);
+        EXPECT_EQ(web::Cp932ToUtf8(search.categoryLabel), c.label);
     }
 }
 
@@ -125,33 +131,14 @@ TEST(SearchUrlTest, EverySortOrder)
     const int orders[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1};
     for (size_t i = 0; i < std::size(orders); ++i) {
         SCOPED_TRACE(orders[i]);
-        RunFixture fixture;
-        fixture.job.keyword = "x";
-        fixture.job.sortOrder = orders[i];
-        fixture.job.sellerId = "s";
-        engine::RunState& run = fixture.Start();
-        EXPECT_EQ(engine::BuildSearchUrl(run, std::nullopt), kSite + "/search/search?&va=x" + pieces[i] + "&mode=2");
-        EXPECT_EQ(engine::BuildSellerQuery(run), std::string("sid=s&n=20&mode=2") + pieces[i] + "&p=x");
+        engine::SearchJob job;
+        job.keyword = "x";
+        job.sortOrder = orders[i];
+        job.sellerId = "s";
+        EXPECT_EQ(engine::BuildSearchUrl(job, std::nullopt).address,
+                  kSite + "/search/search?&va=x" + pieces[i] + "&mode=2");
+        EXPECT_EQ(engine::BuildSellerQuery(job), std::string("sid=s&n=20&mode=2") + pieces[i] + "&p=x");
     }
-}
-
-TEST(SearchUrlTest, TopCategoryLookupGoesThroughTheHost)
-{
-    RunFixture fixture;
-    fixture.host.topCategoryCodes[7] = "2084";
-    fixture.job.topCategory = 7;
-    engine::RunState& run = fixture.Start();
-    engine::BuildSearchUrl(run, std::nullopt);
-    EXPECT_EQ(run.topCategoryCode, "2084");
-    EXPECT_EQ(fixture.host.calls, std::vector<std::string>{"Lookup 7"});
-}
-
-TEST(SearchUrlTest, MissingTreeNodeGivesNoAddress)
-{
-    RunFixture fixture;
-    engine::RunState& run = fixture.Start();
-    EXPECT_EQ(engine::BuildSearchUrl(run, 12), "");
-    EXPECT_EQ(fixture.host.calls, std::vector<std::string>{"Node 12"});
 }
 
 TEST(SearchUrlTest, SellerQueryAndAddress)
@@ -183,14 +170,13 @@ TEST(SearchUrlTest, SellerQueryAndAddress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunFixture fixture;
-        fixture.host.topCategoryCodes[2] = "23000";
-        fixture.job.sellerMode = true;
-        fixture.job.sellerId = "abc";
-        c.setUp(fixture.job);
-        engine::RunState& run = fixture.Start();
-        EXPECT_EQ(engine::BuildSellerQuery(run), c.query);
-        EXPECT_EQ(engine::BuildSellerPageUrl(run), kSite + "/seller/abc?" + c.query);
+        engine::SearchJob job;
+        job.topCategoryCode = "23000";
+        job.sellerMode = true;
+        job.sellerId = "abc";
+        c.setUp(job);
+        EXPECT_EQ(engine::BuildSellerQuery(job), c.query);
+        EXPECT_EQ(engine::BuildSellerPageUrl(job), kSite + "/seller/abc?" + c.query);
     }
 }
 
@@ -205,11 +191,10 @@ TEST(SearchUrlTest, SellerIdStaysOneSegmentAndOneValue)
     };
     for (const auto& [sellerId, encoded] : cases) {
         SCOPED_TRACE(sellerId);
-        RunFixture fixture;
-        fixture.job.sellerMode = true;
-        fixture.job.sellerId = sellerId;
-        engine::RunState& run = fixture.Start();
-        EXPECT_EQ(engine::BuildSellerPageUrl(run),
+        engine::SearchJob job;
+        job.sellerMode = true;
+        job.sellerId = sellerId;
+        EXPECT_EQ(engine::BuildSellerPageUrl(job),
                   kSite + "/seller/" + encoded + "?sid=" + encoded + "&n=20&mode=2&s1=score2");
     }
 }

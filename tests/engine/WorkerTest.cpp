@@ -17,7 +17,11 @@ using namespace enginetest;
 class ThrowingHost : public RecordingHost
 {
   public:
-    std::string LookupTopCategoryCode(int) override { throw std::runtime_error("category store gone"); }
+    void StepProgress() override
+    {
+        RecordingHost::StepProgress();
+        throw std::runtime_error("progress bar gone");
+    }
 };
 
 TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
@@ -35,7 +39,7 @@ TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
 
     // The error is the run's outcome, with its text, never "nothing found".
     EXPECT_EQ(result.end, engine::RunEnd::InternalError);
-    EXPECT_EQ(result.message, "category store gone");
+    EXPECT_EQ(result.message, "progress bar gone");
     EXPECT_EQ(fixture.control.result.end, engine::RunEnd::InternalError);
     EXPECT_FALSE(fixture.control.running.load());
     EXPECT_EQ(ReadFileBytes(fixture.settings.tempPagePath), "old page");
