@@ -824,7 +824,8 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
                       .arg(runResult.httpStatus));
         break;
     case RunOutcome::LayoutNotRecognised:
-        ShowError(QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
+        ShowError(
+            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
         break;
     case RunOutcome::InternalError:
         ShowError(QString::fromStdString(runResult.message));

@@ -147,8 +147,8 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     engine::SearchJob lastJob;
     std::vector<QTreeWidgetItem*> nodes;
     std::vector<category::TreeNode> categoryNodes; // the categories of nodes, index for index
-    int treeUpdating = 0;             // programmatic check changes in progress
-    QPointer<TMyThread> workerThread; // alive until the thread object is deleted
+    int treeUpdating = 0;                          // programmatic check changes in progress
+    QPointer<TMyThread> workerThread;              // alive until the thread object is deleted
     bool afterShowPosted = false;
     bool ending = false; // the application is ending: no more questions, no more host calls
     bool quitEmitted = false;

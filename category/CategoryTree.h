@@ -10,8 +10,8 @@ namespace category {
 
 struct TreeNode
 {
-    int level = 0;   // 0 second-level category, 1 third-level category
-    int parent = -1; // flat index of the parent, for level 1
+    int level = 0;    // 0 second-level category, 1 third-level category
+    int parent = -1;  // flat index of the parent, for level 1
     std::string name; // code page 932, without the leading blank the window shows
     std::string code;
 };

@@ -17,14 +17,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/settings/FormSettings.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
-#include "app/settings/FormSettings.h"
+#include "category/TodayCategoryBuilder.h"
 #include "desktop/DataFolder.h"
 #include "engine/CsvWriter.h"
-#include "category/TodayCategoryBuilder.h"
 #include "engine/JobCheck.h"
 #include "engine/RunHost.h"
 #include "engine/SearchJob.h"
@@ -92,8 +92,8 @@ std::span<const Word> SellerKindWords()
 // 入札の多い順, 入札の少ない順, 残り時間の短い順, 残り時間の長い順, 即決価格の安い順, 即決価格の高い順.
 std::span<const Word> OrderWords()
 {
-    static constexpr Word words[] = {{"recommended", 0}, {"newest", 1},      {"current-low", 2},  {"current-high", 3},
-                                     {"most-bids", 4},   {"fewest-bids", 5}, {"ending-soon", 6},  {"ending-late", 7},
+    static constexpr Word words[] = {{"recommended", 0}, {"newest", 1},      {"current-low", 2}, {"current-high", 3},
+                                     {"most-bids", 4},   {"fewest-bids", 5}, {"ending-soon", 6}, {"ending-late", 7},
                                      {"buy-now-low", 8}, {"buy-now-high", 9}};
     return words;
 }
@@ -101,12 +101,9 @@ std::span<const Word> OrderWords()
 // The six extra filters: 新着, 送料無料, 匿名配送, コンビニ受け取り, ヤフオク出品を除く, PayPayフリマを除く.
 std::span<const Word> ConditionWords()
 {
-    static constexpr Word words[] = {{"new", 1},
-                                     {"free-shipping", 2},
-                                     {"anonymous", 3},
-                                     {"convenience-store", 4},
-                                     {"no-auction", 5},
-                                     {"no-flea", 6}};
+    static constexpr Word words[] = {{"new", 1},        {"free-shipping", 2},
+                                     {"anonymous", 3},  {"convenience-store", 4},
+                                     {"no-auction", 5}, {"no-flea", 6}};
     return words;
 }
 
@@ -305,10 +302,11 @@ Options ParseArguments(int argc, char** argv)
             options.proxy = value();
             if (!web::IsProxyAddress(options.proxy))
                 throw UsageError{"--proxy expects an address such as http://proxy.example:8080 or "
-                                 "socks5://127.0.0.1:1080, not \"" + options.proxy + "\""};
+                                 "socks5://127.0.0.1:1080, not \"" +
+                                 options.proxy + "\""};
         } else if (arg == "--encoding") {
             options.csvEncoding = ParseChoice(arg, value(), EncodingWords(), false) == 1 ? engine::CsvEncoding::Utf8
-                                                                                          : engine::CsvEncoding::Cp932;
+                                                                                         : engine::CsvEncoding::Cp932;
         } else if (arg == "--detail") {
             job.withDetail = true;
         } else if (arg == "--seller") {
@@ -368,7 +366,7 @@ void InstallStopHandlers(std::atomic<bool>& stop)
 
 class CliHost : public engine::RunHost
 {
-public:
+  public:
     CliHost() : terminal_(isatty(STDERR_FILENO) == 1) {}
 
     void ResetProgress(int maximum) override
@@ -410,7 +408,7 @@ public:
             std::fprintf(stderr, "\n");
     }
 
-private:
+  private:
     bool terminal_;
     bool wroteStatus_ = false;
     int maximum_ = 0;
@@ -474,7 +472,8 @@ struct BuildRequest
 
 bool IsBuildCategoriesCommand(int argc, char** argv)
 {
-    return std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--build-categories") == 0; });
+    return std::any_of(argv + 1, argv + argc,
+                       [](const char* arg) { return std::strcmp(arg, "--build-categories") == 0; });
 }
 
 BuildRequest ParseBuildArguments(int argc, char** argv)
@@ -524,9 +523,9 @@ class TodayBuildOutput
                 return;
             const int width = 20;
             const int filled = planned > 0 ? done * width / planned : 0;
-            std::fprintf(stderr, "\r\033[K[%s%s] %d/%d pages  %s", std::string(static_cast<size_t>(filled), '#').c_str(),
-                         std::string(static_cast<size_t>(width - filled), '.').c_str(), done, planned,
-                         categoryName.c_str());
+            std::fprintf(
+                stderr, "\r\033[K[%s%s] %d/%d pages  %s", std::string(static_cast<size_t>(filled), '#').c_str(),
+                std::string(static_cast<size_t>(width - filled), '.').c_str(), done, planned, categoryName.c_str());
             std::fflush(stderr);
             barShown_ = true;
         };
@@ -687,9 +686,10 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath,
     case RunEnd::Cancelled:
         return Fail(kExitCancelled, "cancelled; the rows collected so far are in " + outputPath);
     case RunEnd::SiteUnreachable:
-        return Fail(kExitUnreachable, "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
-                                          (result.message.empty() ? std::string() : " (" + result.message + ")") +
-                                          (proxy.empty() ? std::string() : " (through the proxy " + proxy + ")"));
+        return Fail(kExitUnreachable,
+                    "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
+                        (result.message.empty() ? std::string() : " (" + result.message + ")") +
+                        (proxy.empty() ? std::string() : " (through the proxy " + proxy + ")"));
     case RunEnd::SiteError:
         return Fail(kExitUnreachable, "サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) +
                                           "）。時間をおいて再度お試しください。" +
@@ -711,7 +711,6 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath,
     }
     return Fail(kExitInternalError, "internal error: unknown run outcome");
 }
-
 
 // The pieces of --sub between commas, blanks at both ends removed, empty pieces left out.
 std::vector<std::string> SubRequestPieces(const std::string& request)
@@ -808,8 +807,8 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     std::string ticks; // the chosen tree positions, each followed by ","
     // An empty list would search the whole category instead of the ones meant.
     if (options.haveSub && SubRequestPieces(options.subRequest).empty())
-        return Fail(kExitUsage, "--sub expects at least one tree position, ID or name, not \"" +
-                                    options.subRequest + "\"");
+        return Fail(kExitUsage,
+                    "--sub expects at least one tree position, ID or name, not \"" + options.subRequest + "\"");
     if (!job.sellerMode && !SubRequestPieces(options.subRequest).empty()) {
         if (job.topCategory <= 0)
             return Fail(kExitUsage, "--sub needs --category");
@@ -840,11 +839,11 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     settings.fetch.proxy =
         ChooseProxy(options.proxy, std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
     if (!settings.fetch.proxy.empty() && !web::IsProxyAddress(settings.fetch.proxy))
-        return Fail(kExitUsage, "the proxy \"" + settings.fetch.proxy + "\" (" +
-                                    (options.proxy.empty() && std::getenv("LOTSCOPE_PROXY") != nullptr
-                                         ? "LOTSCOPE_PROXY"
-                                         : "Proxy in db/lt.ini") +
-                                    ") is not an address such as http://proxy.example:8080");
+        return Fail(kExitUsage,
+                    "the proxy \"" + settings.fetch.proxy + "\" (" +
+                        (options.proxy.empty() && std::getenv("LOTSCOPE_PROXY") != nullptr ? "LOTSCOPE_PROXY"
+                                                                                           : "Proxy in db/lt.ini") +
+                        ") is not an address such as http://proxy.example:8080");
     CliHost host;
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
@@ -875,8 +874,8 @@ int main(int argc, char** argv)
         return kExitCompleted;
     }
     // db/ beside the program, or in the user's data folder when the program is installed.
-    const desktop::BaseFolder base = desktop::PrepareBaseFolder(
-        ExecutableFolder(), desktop::InstalledStoreRelative(), desktop::CurrentFolderEnvironment());
+    const desktop::BaseFolder base = desktop::PrepareBaseFolder(ExecutableFolder(), desktop::InstalledStoreRelative(),
+                                                                desktop::CurrentFolderEnvironment());
     if (!base.ok)
         return Fail(kExitDataFolder, base.error);
     const std::string& baseFolder = base.path;

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <stdio.h>
-#include <unistd.h>
 #include <string_view>
+#include <unistd.h>
 
 #include "web/Text.h"
 

@@ -9,38 +9,38 @@ namespace engine {
 
 enum Field : int
 {
-    AuctionId,       // オークションID
-    Title,           // 商品名
-    CategoryPath,    // カテゴリ
-    CurrentPrice,    // 現在価格
-    BuyNowPrice,     // 即決価格
-    ListingTerms,    // 出品形態・落札条件等
-    Bids,            // 入札数
-    Quantity,        // 個数
-    StartTime,       // 開始日時
-    EndTime,         // 終了日時
-    AutoExtension,   // 自動延長
-    EarlyEnd,        // 早期終了
-    Returns,         // 返品有無
-    BidderRatingLimit, // 入札者評価制限
-    BidderVerifyLimit, // 入札者認証制限
-    StartPrice,      // 開始価格
-    TimeLeft,        // 残り日数
-    Description,     // 商品説明
-    Condition,       // 商品の状態
-    PaymentMethods,  // 支払い方法
-    ShippingPayer,   // 送料負担
-    ShipFrom,        // 発送元
-    OverseasShipping, // 海外発送
-    DaysToShip,      // 発送日までの日数
-    ShippingCost,    // 送料
-    SellerId,        // 出品者ID
-    SellerRating,    // 総合評価
-    GoodRatingRatio, // 良い評価の割合
-    SellerPageUrl,   // 出品者ページURL
-    Image1,          // 画像URL1 .. 画像URL10 are Image1 + 0 .. Image1 + 9
+    AuctionId,             // オークションID
+    Title,                 // 商品名
+    CategoryPath,          // カテゴリ
+    CurrentPrice,          // 現在価格
+    BuyNowPrice,           // 即決価格
+    ListingTerms,          // 出品形態・落札条件等
+    Bids,                  // 入札数
+    Quantity,              // 個数
+    StartTime,             // 開始日時
+    EndTime,               // 終了日時
+    AutoExtension,         // 自動延長
+    EarlyEnd,              // 早期終了
+    Returns,               // 返品有無
+    BidderRatingLimit,     // 入札者評価制限
+    BidderVerifyLimit,     // 入札者認証制限
+    StartPrice,            // 開始価格
+    TimeLeft,              // 残り日数
+    Description,           // 商品説明
+    Condition,             // 商品の状態
+    PaymentMethods,        // 支払い方法
+    ShippingPayer,         // 送料負担
+    ShipFrom,              // 発送元
+    OverseasShipping,      // 海外発送
+    DaysToShip,            // 発送日までの日数
+    ShippingCost,          // 送料
+    SellerId,              // 出品者ID
+    SellerRating,          // 総合評価
+    GoodRatingRatio,       // 良い評価の割合
+    SellerPageUrl,         // 出品者ページURL
+    Image1,                // 画像URL1 .. 画像URL10 are Image1 + 0 .. Image1 + 9
     PageUrl = Image1 + 10, // ページURL
-    FetchedAt,       // 取得日時
+    FetchedAt,             // 取得日時
     FieldCount
 };
 static_assert(FieldCount == 41);

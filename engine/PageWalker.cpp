@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
-#include <climits>
 
 #include "engine/FleaMarketParser.h"
 #include "engine/ItemPageParser.h"
@@ -60,7 +60,8 @@ struct LoadedPage
     bool ClientError() const { return httpStatus >= 400 && httpStatus < 500 && httpStatus != 429; }
 };
 
-LoadedPage LoadPage(RunState& run, const std::string& address, web::AddressKind kind, web::FetchResult* outcome = nullptr)
+LoadedPage LoadPage(RunState& run, const std::string& address, web::AddressKind kind,
+                    web::FetchResult* outcome = nullptr)
 {
     LoadedPage page;
     web::FetchResult fetched;

@@ -8,7 +8,7 @@ namespace engine {
 
 class RunHost
 {
-public:
+  public:
     virtual ~RunHost() = default;
 
     // Progress bar: position and minimum 0, maximum as given, step 1.

@@ -53,8 +53,7 @@ struct RunState
     // (nothing more can be kept).
     bool StopRequested() const
     {
-        return control.stopRequested.load(std::memory_order_relaxed) || outputFile.Failed() ||
-               !pageWriteError.empty();
+        return control.stopRequested.load(std::memory_order_relaxed) || outputFile.Failed() || !pageWriteError.empty();
     }
     // The "取得日時" stamp of an item started now.
     std::string FetchedAtStamp() const;
@@ -64,6 +63,6 @@ struct RunState
 // file's lines: empty when no page was stored. outcome, when given, receives what happened. A page
 // that could not be saved locally sets pageWriteError.
 web::PageLines FetchPageLines(RunState& run, const std::string& address, web::AddressKind kind,
-                                        web::FetchResult* outcome = nullptr);
+                              web::FetchResult* outcome = nullptr);
 
 } // namespace engine

@@ -30,8 +30,7 @@ const std::initializer_list<std::string_view> kItemPaths[] = {
 constexpr std::string_view kImageKeys[] = {"images", "imageUrls", "img"};
 constexpr std::string_view kConditionKeys[] = {"condition", "itemCondition", "conditionName"};
 constexpr std::string_view kOriginKeys[] = {"prefecture", "shippingFrom", "deliveryPrefecture", "shipFrom"};
-constexpr std::string_view kDaysKeys[] = {"deliverySchedule", "shippingSchedule", "shipSchedule",
-                                          "shipScheduleName"};
+constexpr std::string_view kDaysKeys[] = {"deliverySchedule", "shippingSchedule", "shipSchedule", "shipScheduleName"};
 
 // A text, or the name of an object: {"name": ...} and the like.
 std::optional<std::string_view> NameOf(Element element)
@@ -45,8 +44,7 @@ std::optional<std::string_view> NameOf(Element element)
     return std::nullopt;
 }
 
-template <size_t N>
-std::optional<std::string_view> FirstName(Element item, const std::string_view (&keys)[N])
+template <size_t N> std::optional<std::string_view> FirstName(Element item, const std::string_view (&keys)[N])
 {
     for (std::string_view key : keys) {
         if (const auto element = todayjson::At(item, {key})) {

@@ -48,10 +48,9 @@ const Texts& Jp()
 
 std::optional<Element> FindItem(Element root)
 {
-    for (const auto& path : {std::initializer_list<std::string_view>{"props", "pageProps", "initialState", "item",
-                                                                     "detail", "item"},
-                             std::initializer_list<std::string_view>{"props", "initialState", "item", "detail",
-                                                                     "item"}}) {
+    for (const auto& path :
+         {std::initializer_list<std::string_view>{"props", "pageProps", "initialState", "item", "detail", "item"},
+          std::initializer_list<std::string_view>{"props", "initialState", "item", "detail", "item"}}) {
         const std::optional<Element> item = todayjson::At(root, path);
         if (item && todayjson::IsObject(*item))
             return item;
@@ -128,8 +127,8 @@ std::string DescriptionText(std::string_view html)
             if (nameStart < close && html[nameStart] == '/')
                 ++nameStart;
             size_t nameEnd = nameStart;
-            while (nameEnd < close && ((html[nameEnd] >= 'a' && html[nameEnd] <= 'z') ||
-                                       (html[nameEnd] >= 'A' && html[nameEnd] <= 'Z')))
+            while (nameEnd < close &&
+                   ((html[nameEnd] >= 'a' && html[nameEnd] <= 'z') || (html[nameEnd] >= 'A' && html[nameEnd] <= 'Z')))
                 ++nameEnd;
             std::string name(html.substr(nameStart, nameEnd - nameStart));
             for (char& letter : name)
@@ -364,8 +363,8 @@ TodayItemPage ReadTodayItemPage(std::string_view page, ItemRecord& record)
 
 void FillEmptyListingColumns(const TodayItemPage& page, ItemRecord& record)
 {
-    for (int field : {AuctionId, Title, CategoryPath, CurrentPrice, BuyNowPrice, Bids, SellerId, SellerPageUrl,
-                      PageUrl}) {
+    for (int field :
+         {AuctionId, Title, CategoryPath, CurrentPrice, BuyNowPrice, Bids, SellerId, SellerPageUrl, PageUrl}) {
         if (record[field].empty())
             record[field] = page.listing[field];
     }

@@ -116,7 +116,8 @@ std::vector<size_t> FindCardStarts(std::string_view page, size_t atMost = SIZE_M
         const size_t tagStart = TagStartBefore(page, hit);
         if (tagStart == std::string_view::npos || tagStart + 3 >= page.size())
             continue;
-        if (LowerAscii(page[tagStart + 1]) != 'l' || LowerAscii(page[tagStart + 2]) != 'i' || !IsBlank(page[tagStart + 3]))
+        if (LowerAscii(page[tagStart + 1]) != 'l' || LowerAscii(page[tagStart + 2]) != 'i' ||
+            !IsBlank(page[tagStart + 3]))
             continue;
         if (!InClassAttribute(page, tagStart, hit))
             continue;
@@ -325,10 +326,7 @@ class CardReader : public html::FragmentHandler
         std::string text;
     };
 
-    void Open(Capture kind)
-    {
-        open_.push_back(OpenCapture{kind, depth_, {}});
-    }
+    void Open(Capture kind) { open_.push_back(OpenCapture{kind, depth_, {}}); }
 
     bool InPriceGroup() const
     {
@@ -582,7 +580,8 @@ bool IsUsableItemId(std::string_view id)
     if (id.empty() || id.size() > 64)
         return false;
     for (const char c : id) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
         if (!ok)
             return false;
     }
@@ -592,7 +591,8 @@ bool IsUsableItemId(std::string_view id)
 int ParseTodayCount(std::string_view utf8Text)
 {
     std::string text(utf8Text);
-    for (const std::string_view removed : {std::string_view("の検索結果"), std::string_view("件"), std::string_view(",")}) {
+    for (const std::string_view removed :
+         {std::string_view("の検索結果"), std::string_view("件"), std::string_view(",")}) {
         for (size_t at = text.find(removed); at != std::string::npos; at = text.find(removed, at))
             text.erase(at, removed.size());
     }

@@ -40,10 +40,10 @@ struct ResultPageReading
     // The following are read for TodayCards and EmptyResult pages only; a LineMarkup page is left to
     // the line reader.
     bool countFound = false;
-    int announcedCount = 0;     // the current tab's Tab__subText, capped at 20
-    int cardsFound = 0;         // li.Product cards on the page
-    int cardsWithoutId = 0;     // cards without a usable data-auction-id
-    int promotedRepeats = 0;    // promoted cards dropped because their item is listed again on the page
+    int announcedCount = 0;       // the current tab's Tab__subText, capped at 20
+    int cardsFound = 0;           // li.Product cards on the page
+    int cardsWithoutId = 0;       // cards without a usable data-auction-id
+    int promotedRepeats = 0;      // promoted cards dropped because their item is listed again on the page
     std::vector<TodayCard> cards; // in page order, at most 20
 };
 

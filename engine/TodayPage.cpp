@@ -161,8 +161,7 @@ std::optional<long long> ParseIsoTime(std::string_view text)
                 ++pos;
         }
     }
-    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
     // The site's times carry +09:00; one without a zone is taken as Japan time.
     long long offset = kJapanOffsetSeconds;

@@ -145,8 +145,8 @@ TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sell
     todayjson::Document document;
     if (!document.Parse(json))
         return result;
-    const auto listing = todayjson::At(document.Root(), {"props", "pageProps", "initialState", "search", "items",
-                                                         "listing"});
+    const auto listing =
+        todayjson::At(document.Root(), {"props", "pageProps", "initialState", "search", "items", "listing"});
     if (!listing || !todayjson::IsObject(*listing))
         return result;
     result.recognised = true;

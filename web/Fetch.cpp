@@ -379,8 +379,8 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
                      curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &WatchProgress) == CURLE_OK &&
                      curl_easy_setopt(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&watch)) == CURLE_OK;
         if (limit > 0)
-            ready = ready && curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                                              static_cast<curl_off_t>(limit)) == CURLE_OK;
+            ready = ready &&
+                    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit)) == CURLE_OK;
         if (!ready)
             return Failed(FetchStatus::Unreachable, "curl could not be set up");
 
@@ -473,8 +473,7 @@ bool IsProxyAddress(const std::string& text)
     const bool knownScheme = scheme == "http" || scheme == "https" || scheme == "socks5" || scheme == "socks5h";
     const std::string path = part(CURLUPART_PATH);
     return knownScheme && !part(CURLUPART_HOST).empty() && (path.empty() || path == "/") &&
-           part(CURLUPART_QUERY).empty() && part(CURLUPART_FRAGMENT).empty() &&
-           text.find("://") != std::string::npos;
+           part(CURLUPART_QUERY).empty() && part(CURLUPART_FRAGMENT).empty() && text.find("://") != std::string::npos;
 }
 
 void InitNetwork()

@@ -292,11 +292,12 @@ std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8)
     if (Utf8ToCp932Handle() == nullptr)
         return std::nullopt;
     bool refused = false;
-    std::string converted = Convert(Utf8ToCp932Handle(), utf8, 1, [&refused](const unsigned char* at, size_t left) -> size_t {
-        refused = true;
-        const size_t length = Utf8SequenceLength(at, left);
-        return length == 0 ? 1 : length;
-    });
+    std::string converted =
+        Convert(Utf8ToCp932Handle(), utf8, 1, [&refused](const unsigned char* at, size_t left) -> size_t {
+            refused = true;
+            const size_t length = Utf8SequenceLength(at, left);
+            return length == 0 ? 1 : length;
+        });
     if (refused)
         return std::nullopt;
     return converted;

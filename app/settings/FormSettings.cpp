@@ -42,8 +42,7 @@ constexpr SettingsKey kSettingsKeys[] = {
     {"TreeList", [](FormSettings& s) -> FieldRef { return &s.treeList; }},
 };
 
-template <class... Ts>
-struct Overloaded : Ts...
+template <class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
@@ -90,18 +89,15 @@ bool ReadFormSettings(const std::string& path, FormSettings& settings)
     for (const auto& entry : kSettingsKeys) {
         const FieldRef target = entry.field(read);
         const FieldRef fallback = entry.field(defaults);
-        std::visit(Overloaded{
-                       [&](std::string* value) {
-                           *value = file.ReadString(kSettingsSection, entry.key, *std::get<std::string*>(fallback));
-                       },
-                       [&](int* value) {
-                           *value = file.ReadInteger(kSettingsSection, entry.key, *std::get<int*>(fallback));
-                       },
-                       [&](bool* value) {
-                           *value = file.ReadBool(kSettingsSection, entry.key, *std::get<bool*>(fallback));
-                       },
-                   },
-                   target);
+        std::visit(
+            Overloaded{
+                [&](std::string* value) {
+                    *value = file.ReadString(kSettingsSection, entry.key, *std::get<std::string*>(fallback));
+                },
+                [&](int* value) { *value = file.ReadInteger(kSettingsSection, entry.key, *std::get<int*>(fallback)); },
+                [&](bool* value) { *value = file.ReadBool(kSettingsSection, entry.key, *std::get<bool*>(fallback)); },
+            },
+            target);
     }
     settings = std::move(read);
     return true;

@@ -14,17 +14,17 @@ inline constexpr const char* kSettingsSection = "Config";
 // defaults of keys absent from the file (ImageDir's default is empty).
 struct FormSettings
 {
-    std::string word;     // Word: trimmed txtWord
-    std::string priceMin; // PriceMin: trimmed priceMinEdit
-    std::string priceMax; // PriceMax: trimmed priceMaxEdit
-    std::string sellerId; // SellerID: trimmed txtSeller
-    std::string imageDir; // ImageDir: trimmed txtDirPath
-    int buy = 0;          // Buy: cmbBuy position
-    int price = 0;        // Price: cmbPrice position
-    int status = 0;       // Status: cmbStatus position
-    int seller = 0;       // Seller: cmbSeller position
-    int order = 0;        // Order: cmbOrder position
-    int category = 0;     // Category: cmbCtgr position
+    std::string word;                 // Word: trimmed txtWord
+    std::string priceMin;             // PriceMin: trimmed priceMinEdit
+    std::string priceMax;             // PriceMax: trimmed priceMaxEdit
+    std::string sellerId;             // SellerID: trimmed txtSeller
+    std::string imageDir;             // ImageDir: trimmed txtDirPath
+    int buy = 0;                      // Buy: cmbBuy position
+    int price = 0;                    // Price: cmbPrice position
+    int status = 0;                   // Status: cmbStatus position
+    int seller = 0;                   // Seller: cmbSeller position
+    int order = 0;                    // Order: cmbOrder position
+    int category = 0;                 // Category: cmbCtgr position
     std::array<bool, 6> conditions{}; // Condition1..Condition6: chkCondition1..chkCondition6
     bool checkSeller = false;         // CheckSeller: chkSeller
     bool checkDetail = false;         // CheckDetail: chkDetail

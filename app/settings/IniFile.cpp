@@ -325,8 +325,7 @@ bool ReadIniBool(const std::string& path, std::string_view section, std::string_
 
 namespace {
 
-template <typename Setter>
-bool UpdateIniFile(const std::string& path, Setter&& set)
+template <typename Setter> bool UpdateIniFile(const std::string& path, Setter&& set)
 {
     IniFile file;
     if (file.Load(path) == IniFile::LoadResult::Failed)

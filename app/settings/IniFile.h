@@ -15,7 +15,7 @@ inline constexpr size_t kIniValueLimit = 2047;
 // One settings file held in memory: load it once, read or set any number of keys, save it once.
 class IniFile
 {
-public:
+  public:
     enum class LoadResult
     {
         Loaded,
@@ -47,7 +47,7 @@ public:
     // The document as Save writes it.
     std::string Text() const;
 
-private:
+  private:
     std::vector<std::string> lines; // without their line ends
 };
 

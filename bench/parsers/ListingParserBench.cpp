@@ -10,9 +10,9 @@
 #include "engine/DetailText.h"
 #include "engine/PageWalker.h"
 #include "engine/RunHost.h"
-#include "tests/support/QuietRunHost.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
+#include "tests/support/QuietRunHost.h"
 #include "web/PageFile.h"
 
 namespace {

@@ -21,9 +21,10 @@ std::string ItemJson()
 {
     std::string images;
     for (int i = 1; i <= 10; ++i)
-        images += std::string(i > 1 ? "," : "") +
-                  R"({"image":"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/abc/i-img1200x900-17000000)" +
-                  std::to_string(i) + R"(.jpg","width":1200,"height":900})";
+        images +=
+            std::string(i > 1 ? "," : "") +
+            R"({"image":"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/abc/i-img1200x900-17000000)" +
+            std::to_string(i) + R"(.jpg","width":1200,"height":900})";
     std::string description;
     for (int i = 0; i < 120; ++i)
         description += "ご覧いただきありがとうございます。動作確認済みです。付属品 &amp; 元箱あり。<BR>行 " +
@@ -33,12 +34,13 @@ std::string ItemJson()
            R"("isAutomaticExtension":true,"isEarlyClosing":false,"itemReturnable":{"allowed":false,"comment":""},)"
            R"("isBidderRestrictions":true,"isBidCreditRestrictions":false,"initPrice":1,"price":3440,)"
            R"("bidorbuy":30000,"bids":11,"descriptionHtml":")" +
-           description + R"(","description":["ご覧いただきありがとうございます。"],"conditionName":"目立った傷や汚れなし",)"
-                         R"("payment":{"easyPayment":{"isCreditCard":true,"isPayPay":true,"isNetBank":true},)"
-                         R"("bankPaymentMethods":[],"otherPaymentMethods":[]},"chargeForShipping":"winner",)"
-                         R"("isWorldwideDelivery":false,"shipScheduleName":"支払い手続きから2～3日で発送",)"
-                         R"("seller":{"aucUserId":"13unCMsQyTixBUEkMisEyFbiSjw9t","listUrl":"https://auctions.yahoo.co.jp/seller/13unCMsQyTixBUEkMisEyFbiSjw9t",)"
-                         R"("location":{"prefecture":"東京都"},"rating":{"summary":346,"goodRating":"95.1%"}},"img":[)" +
+           description +
+           R"(","description":["ご覧いただきありがとうございます。"],"conditionName":"目立った傷や汚れなし",)"
+           R"("payment":{"easyPayment":{"isCreditCard":true,"isPayPay":true,"isNetBank":true},)"
+           R"("bankPaymentMethods":[],"otherPaymentMethods":[]},"chargeForShipping":"winner",)"
+           R"("isWorldwideDelivery":false,"shipScheduleName":"支払い手続きから2～3日で発送",)"
+           R"("seller":{"aucUserId":"13unCMsQyTixBUEkMisEyFbiSjw9t","listUrl":"https://auctions.yahoo.co.jp/seller/13unCMsQyTixBUEkMisEyFbiSjw9t",)"
+           R"("location":{"prefecture":"東京都"},"rating":{"summary":346,"goodRating":"95.1%"}},"img":[)" +
            images +
            R"(],"category":{"path":[{"id":0,"name":"オークション"},{"id":23632,"name":"家電、AV、カメラ"},)"
            R"({"id":2084261685,"name":"デジタルカメラ"}]},"status":"open","leftTime":3600})";
@@ -49,10 +51,12 @@ std::string TodayItemPage(size_t targetBytes)
     std::string state = R"({"props":{"pageProps":{"initialState":{"item":{"detail":{"item":)" + ItemJson() +
                         R"(}},"recommend":{"items":[)";
     for (int i = 0; i < 470; ++i)
-        state += std::string(i ? "," : "") + R"({"auctionId":"r)" + std::to_string(1000000000 + i) +
-                 R"(","title":"おすすめ商品 )" + std::to_string(i) +
-                 R"(","price":1980,"imageUrl":"https://auc-pctr.c.yimg.jp/i/auctions.c.yimg.jp/r.jpg?w=300","bids":0,"isFreeShipping":false})";
-    state += R"(]}}}},"page":"/jp/auction/[auctionId]","query":{"auctionId":"w1190000001"},"buildId":"b","isFallback":false})";
+        state +=
+            std::string(i ? "," : "") + R"({"auctionId":"r)" + std::to_string(1000000000 + i) +
+            R"(","title":"おすすめ商品 )" + std::to_string(i) +
+            R"(","price":1980,"imageUrl":"https://auc-pctr.c.yimg.jp/i/auctions.c.yimg.jp/r.jpg?w=300","bids":0,"isFreeShipping":false})";
+    state +=
+        R"(]}}}},"page":"/jp/auction/[auctionId]","query":{"auctionId":"w1190000001"},"buildId":"b","isFallback":false})";
     std::string page = "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">\n";
     for (int i = 0; i < 50; ++i)
         page += "<link rel=\"preload\" href=\"/_next/static/chunks/" + std::to_string(i) +

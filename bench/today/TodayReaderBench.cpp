@@ -37,8 +37,8 @@ const std::string& FiftyCardPage()
             card.flea = item % 5 == 4;
             card.module = n < 2 ? "sfdu" : "aal";
             card.price = 1000 + item * 370;
-            card.titleAttribute = "Canon EOS 5D Mark IV ボディ 美品 ショット数少 元箱付き &amp; 予備バッテリー " +
-                                  std::to_string(item);
+            card.titleAttribute =
+                "Canon EOS 5D Mark IV ボディ 美品 ショット数少 元箱付き &amp; 予備バッテリー " + std::to_string(item);
             cards.push_back(testsupport::Card2026(card));
         }
         size_t cardBytes = 0;

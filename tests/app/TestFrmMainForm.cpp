@@ -537,7 +537,8 @@ class TestFrmMainForm : public QObject
         w.dialogs.choices = {w.folder.File(QStringLiteral("busy.csv"))};
         w.Start();
         QTRY_VERIFY_WITH_TIMEOUT(w.Idle(), 20000);
-        QCOMPARE(w.dialogs.Last(QStringLiteral("information")), QStringLiteral("保存先のファイルを作成できませんでした。"));
+        QCOMPARE(w.dialogs.Last(QStringLiteral("information")),
+                 QStringLiteral("保存先のファイルを作成できませんでした。"));
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QVERIFY(QFileInfo(w.folder.File(QStringLiteral("busy.csv/inner"))).isDir());
     }

@@ -234,8 +234,9 @@ class TestFrmMainRun : public QObject
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.shown.back().kind, QStringLiteral("information"));
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
-        QCOMPARE(w.dialogs.shown.back().text,
-                 QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
+        QCOMPARE(
+            w.dialogs.shown.back().text,
+            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
         QCOMPARE(w.frame->Outcome(), RunOutcome::LayoutNotRecognised);
         QVERIFY(QFile::exists(w.folder.File(QStringLiteral("db/unreadable.html"))));
         QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);

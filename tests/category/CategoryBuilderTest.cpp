@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempFolder.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
+#include "tests/support/TempFolder.h"
 #include "tests/testsite/TestSite.h"
 
 using testsupport::TempFolder;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <functional>
 
-#include "tests/support/TempFolder.h"
 #include "category/CategoryStore.h"
+#include "tests/support/TempFolder.h"
 
 using testsupport::TempFolder;
 

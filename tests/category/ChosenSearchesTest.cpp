@@ -20,13 +20,13 @@ using category::TreeNode;
 std::vector<TreeNode> Tree()
 {
     return {
-        {0, -1, web::Sjis(" 家電 "), " 2084 "},  // 0
-        {1, 0, web::Sjis("テレビ "), "2085"},     // 1
-        {1, 0, web::Sjis(" 冷蔵庫"), "2086"},     // 2
-        {0, -1, web::Sjis("カメラ"), "2100"},     // 3
-        {1, 3, web::Sjis("レンズ"), "2101"},      // 4
-        {0, -1, web::Sjis("時計"), "2200"},       // 5
-        {0, -1, web::Sjis("楽器"), "2300"},       // 6
+        {0, -1, web::Sjis(" 家電 "), " 2084 "}, // 0
+        {1, 0, web::Sjis("テレビ "), "2085"},   // 1
+        {1, 0, web::Sjis(" 冷蔵庫"), "2086"},   // 2
+        {0, -1, web::Sjis("カメラ"), "2100"},   // 3
+        {1, 3, web::Sjis("レンズ"), "2101"},    // 4
+        {0, -1, web::Sjis("時計"), "2200"},     // 5
+        {0, -1, web::Sjis("楽器"), "2300"},     // 6
     };
 }
 
@@ -46,10 +46,11 @@ class ChosenSearchesTest : public ::testing::Test
     {
         ASSERT_TRUE(store.Create(dir.File("lt_data.db"), error)) << error;
         ASSERT_TRUE(store.CreateTables(error)) << error;
-        ASSERT_EQ(sqlite3_exec(store.Handle(),
-                               "INSERT INTO T01_Category1 VALUES (0, '（指定なし）', ''), (1, '家電、AV、カメラ', '23000');",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(store.Handle(),
+                         "INSERT INTO T01_Category1 VALUES (0, '（指定なし）', ''), (1, '家電、AV、カメラ', '23000');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
     }
 
     testsupport::TempFolder dir;
@@ -71,7 +72,8 @@ TEST_F(ChosenSearchesTest, TicksBecomeTheSearchesInOrder)
         {"1,4,", {"2085 家電 > テレビ", "2101 カメラ > レンズ"}},
         {"5,0,", {"2200 時計", "2084 家電"}},
         // Seven ticks: the first five, the rest dropped silently.
-        {"0,1,2,3,4,5,6,", {"2084 家電", "2085 家電 > テレビ", "2086 家電 > 冷蔵庫", "2100 カメラ", "2101 カメラ > レンズ"}},
+        {"0,1,2,3,4,5,6,",
+         {"2084 家電", "2085 家電 > テレビ", "2086 家電 > 冷蔵庫", "2100 カメラ", "2101 カメラ > レンズ"}},
         // A position with no node, or a piece that is no position, keeps its place among the five.
         {"9,0,", {"-", "2084 家電"}},
         {"x,-1,+2, 3,0,5,6,", {"-", "-", "-", "-", "2084 家電"}},

@@ -85,11 +85,11 @@ struct CliResult
 
 class CliTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         folder_ = fs::temp_directory_path() / ("lotscope-cli-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "db");
         // A private copy of the program beside its own db folder, so tests running at the same time
@@ -226,8 +226,10 @@ TEST_F(CliTest, SellerModeWalksTheSellerPageOnceAndIgnoresTheTree)
     const fs::path csv = folder_ / "out.csv";
     CliResult result = Run({"--output", csv.string(), "--seller", "camera_shop", "--category", "0", "--sub", "0,1,"});
     ASSERT_EQ(0, result.exitCode) << result.errorText;
-    EXPECT_EQ(std::vector<std::string>{"https://auctions.yahoo.co.jp/seller/camera_shop?sid=camera_shop&n=20&mode=2&s1=score2"},
-              RequestedAddresses());
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "https://auctions.yahoo.co.jp/seller/camera_shop?sid=camera_shop&n=20&mode=2&s1=score2"},
+        RequestedAddresses());
     int rows = 0;
     std::string masked = MaskTimestamps(ReadFile(csv), &rows);
     EXPECT_EQ(12, rows);
@@ -344,7 +346,8 @@ TEST_F(CliTest, RefusalsAndBadUsageExitTwoWithTheirMessage)
         {{"--output", out, "--keyword", "カメラ😀"}, "キーワードに使用できない文字が含まれています。"},
         {{"--output", out, "--keyword", "cam\xff"}, "キーワードに使用できない文字が含まれています。"},
         {{"--output", out, "--seller", "shop😀"}, "出品者IDに使用できない文字が含まれています。"},
-        {{"--output", out, "--keyword", "a", "--min", "100"}, "--min and --max need --price-kind 1 or 2 (current or buy-now)"},
+        {{"--output", out, "--keyword", "a", "--min", "100"},
+         "--min and --max need --price-kind 1 or 2 (current or buy-now)"},
         {{"--output", out, "--keyword", "a", "--price-kind", "0", "--max", "100"},
          "--min and --max need --price-kind 1 or 2 (current or buy-now)"},
         {{"--output", out, "--category", "1", "--sub", ","}, "--sub expects at least one tree position"},
@@ -390,9 +393,9 @@ TEST_F(CliTest, WordsComposeTheAddressesOfTheirNumbers)
         {{"--buy", "2", "--price-kind", "2", "--min", "100", "--status", "2", "--seller-kind", "2", "--order", "9",
           "--condition", "2", "--condition", "5"},
          "&fixed=1&price_type=bidorbuyprice&min=100&istatus=2&abatch=2&select=08&pstagefree=1&abatch=3"},
-        {{"--buy", "Auction", "--price-kind", "current", "--max", "200", "--status", "new", "--seller-kind", "store",
-          "--order", "newest", "--condition", "new", "--condition", "anonymous", "--condition", "convenience-store",
-          "--condition", "no-flea"},
+        {{"--buy",       "Auction",       "--price-kind", "current",           "--max",       "200",         "--status",
+          "new",         "--seller-kind", "store",        "--order",           "newest",      "--condition", "new",
+          "--condition", "anonymous",     "--condition",  "convenience-store", "--condition", "no-flea"},
          "&fixed=2&price_type=currentprice&max=200&istatus=1&abatch=1&select=22" + conditionsRest},
         {{"--buy", "any", "--price-kind", "any", "--status", "any", "--seller-kind", "any", "--order", "recommended"},
          "&s1=score2"},
@@ -454,11 +457,12 @@ TEST_F(CliTest, HelpListsEveryWordAndVersionNamesTheRelease)
 {
     ASSERT_EQ(0, Run({"--help"}).exitCode);
     const std::string help = Output();
-    for (const char* word : {"any", "auction", "flea", "current", "buy-now", "new", "used", "store", "individual",
-                             "recommended", "newest", "current-low", "current-high", "most-bids", "fewest-bids",
-                             "ending-soon", "ending-late", "buy-now-low", "buy-now-high", "free-shipping",
-                             "anonymous", "convenience-store", "no-auction", "no-flea", "cp932", "utf-8",
-                             "--encoding", "--version"}) {
+    for (const char* word :
+         {"any",          "auction",       "flea",        "current",           "buy-now",     "new",
+          "used",         "store",         "individual",  "recommended",       "newest",      "current-low",
+          "current-high", "most-bids",     "fewest-bids", "ending-soon",       "ending-late", "buy-now-low",
+          "buy-now-high", "free-shipping", "anonymous",   "convenience-store", "no-auction",  "no-flea",
+          "cp932",        "utf-8",         "--encoding",  "--version"}) {
         EXPECT_NE(std::string::npos, help.find(std::string(" ") + word + " ")) << word;
     }
     ASSERT_EQ(0, Run({"--version"}).exitCode);
@@ -573,10 +577,10 @@ TEST_F(CliTest, BuildCategoriesStopsWhenTheSiteCannotBeReached)
 // grandchildren, and 音楽 (22152) without a side bar; every other top category's listing is missing.
 TEST_F(CliTest, BuildCategoriesReadsTodaysListingsWhenThe2020PagesListNothing)
 {
-    const std::string codes[] = {"23336", "23632", "22152", "21600", "21964", "25464", "24242", "20000", "24698",
-                                 "26318", "23000", "23140", "42177", "23976", "24198", "2084055844", "22896",
-                                 "26086", "2084043920", "24202", "2084032594", "20060", "2084060731", "2084217893",
-                                 "26084"};
+    const std::string codes[] = {"23336", "23632",      "22152",      "21600", "21964",      "25464", "24242",
+                                 "20000", "24698",      "26318",      "23000", "23140",      "42177", "23976",
+                                 "24198", "2084055844", "22896",      "26086", "2084043920", "24202", "2084032594",
+                                 "20060", "2084060731", "2084217893", "26084"};
     const std::map<std::string, std::vector<std::string>> children = {
         {"23336", {"2084039759", "2084292086", "2084039561"}},
         {"23632", {"23960", "23636"}},
@@ -609,7 +613,8 @@ TEST_F(CliTest, BuildCategoriesReadsTodaysListingsWhenThe2020PagesListNothing)
               Output());
     // Categories whose listing could not be read keep their shipped rows.
     ASSERT_EQ(0, Run({"--list-categories", "12"}).exitCode);
-    EXPECT_EQ("アクセサリー、時計\n0\tブランド腕時計 (23260)\n1\tメンズ腕時計 (23264)\n2\t時計用ベルト、バンド (2084024555)\n",
+    EXPECT_EQ("アクセサリー、時計\n0\tブランド腕時計 (23260)\n1\tメンズ腕時計 (23264)\n2\t時計用ベルト、バンド "
+              "(2084024555)\n",
               Output());
     ASSERT_EQ(0, Run({"--list-categories", "3"}).exitCode);
     EXPECT_EQ("音楽\n", Output());
@@ -622,9 +627,10 @@ TEST_F(CliTest, BuildCategoriesOfOneTopCategoryLeavesTheOthersAsShipped)
     EXPECT_EQ((std::vector<std::string>{kList + "25464/", kList + "27727/", kList + "25888/", kList + "40494/"}),
               RequestedAddresses());
     ASSERT_EQ(0, Run({"--list-categories", "6"}).exitCode);
-    EXPECT_EQ("おもちゃ、ゲーム\n0\tゲーム (27727)\n1\t    テレビゲーム (2084045456)\n2\t    ボードゲーム (2084045457)\n"
-              "3\tフィギュア (25888)\n4\tぬいぐるみ (40494)\n5\t    キャラクター (2084045460)\n",
-              Output());
+    EXPECT_EQ(
+        "おもちゃ、ゲーム\n0\tゲーム (27727)\n1\t    テレビゲーム (2084045456)\n2\t    ボードゲーム (2084045457)\n"
+        "3\tフィギュア (25888)\n4\tぬいぐるみ (40494)\n5\t    キャラクター (2084045460)\n",
+        Output());
     ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
     EXPECT_NE(std::string::npos, Output().find("\n12\tその他 (23564)\n"));
 }
@@ -643,8 +649,14 @@ TEST_F(CliTest, BuildCategoriesKeepsTheOldStoreWhenItCannotFinish)
     const Case cases[] = {
         {"unreachable site", {"--build-categories", "--layout", "today"}, 3, "left unchanged"},
         {"interrupt during a download", {"--build-categories", "--category", "1"}, 130, "interrupted"},
-        {"one top category of 2020", {"--build-categories", "--layout", "2020", "--category", "1"}, 2, "--category needs"},
-        {"a top category that does not exist", {"--build-categories", "--category", "26"}, 2, "no top category with the ID 26"},
+        {"one top category of 2020",
+         {"--build-categories", "--layout", "2020", "--category", "1"},
+         2,
+         "--category needs"},
+        {"a top category that does not exist",
+         {"--build-categories", "--category", "26"},
+         2,
+         "no top category with the ID 26"},
         {"an unknown layout", {"--build-categories", "--layout", "2030"}, 2, "--layout expects"},
     };
     for (const Case& c : cases) {
@@ -717,7 +729,8 @@ TEST_F(CliTest, OutputThatIsNoFileIsRefusedAndKept)
         SCOPED_TRACE(path.string());
         CliResult result = Run({"--output", path.string(), "--keyword", "カメラ"});
         EXPECT_EQ(4, result.exitCode);
-        EXPECT_NE(std::string::npos, result.errorText.find("保存先のファイルを作成できませんでした。 (" + path.string()))
+        EXPECT_NE(std::string::npos,
+                  result.errorText.find("保存先のファイルを作成できませんでした。 (" + path.string()))
             << result.errorText;
     }
     EXPECT_TRUE(site_->Requests().empty());

@@ -88,7 +88,7 @@ class TodayCliTest : public ::testing::Test
     void SetUp() override
     {
         folder_ = fs::temp_directory_path() / ("lotscope-today-cli-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "db");
         fs::copy_file(kCliPath, folder_ / "lotscope-cli");
@@ -162,13 +162,22 @@ TEST_F(TodayCliTest, SearchesOverTodaysResultPagesWriteTheExpectedRows)
         int rows;
     };
     const std::vector<Case> cases{
-        {"keyword, 2026", {"--keyword", "レンズ"}, kSearch + "%E3%83%AC%E3%83%B3%E3%82%BA" + kQuery,
-         "today-keyword-2026.csv", 20},
+        {"keyword, 2026",
+         {"--keyword", "レンズ"},
+         kSearch + "%E3%83%AC%E3%83%B3%E3%82%BA" + kQuery,
+         "today-keyword-2026.csv",
+         20},
         {"keyword, 2022", {"--keyword", "三脚"}, kSearch + "%E4%B8%89%E8%84%9A" + kQuery, "today-keyword-2022.csv", 8},
-        {"category, 2026", {"--category", "2"},
-         "https://auctions.yahoo.co.jp/category/list/23632/?&auccat=23632" + kQuery, "today-category-2026.csv", 20},
-        {"sub-category, 2022", {"--category", "2", "--sub", "23960"},
-         "https://auctions.yahoo.co.jp/category/list/23960/?&auccat=23960" + kQuery, "today-category-2022.csv", 5},
+        {"category, 2026",
+         {"--category", "2"},
+         "https://auctions.yahoo.co.jp/category/list/23632/?&auccat=23632" + kQuery,
+         "today-category-2026.csv",
+         20},
+        {"sub-category, 2022",
+         {"--category", "2", "--sub", "23960"},
+         "https://auctions.yahoo.co.jp/category/list/23960/?&auccat=23960" + kQuery,
+         "today-category-2022.csv",
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,8 +203,7 @@ TEST_F(TodayCliTest, DetailedKeywordRunReadsTodaysItemPagesAndReportsThePageOfNe
     fs::create_directories(images);
     // The rows read before the unreadable page replace an older file as a finished run's would.
     std::ofstream(Out()) << "last week's rows";
-    const CliResult result =
-        Run({"--output", Out(), "--keyword", "ニコン", "--detail", "--images", images.string()});
+    const CliResult result = Run({"--output", Out(), "--keyword", "ニコン", "--detail", "--images", images.string()});
     EXPECT_EQ(5, result.exitCode) << result.errorText;
     EXPECT_NE(std::string::npos, result.errorText.find("https://auctions.yahoo.co.jp/jp/auction/w1190000009"));
     EXPECT_NE(std::string::npos, result.errorText.find((folder_ / "db" / "unreadable.html").string()));
@@ -217,7 +225,8 @@ TEST_F(TodayCliTest, DetailedKeywordRunReadsTodaysItemPagesAndReportsThePageOfNe
 TEST_F(TodayCliTest, SellerRunsOverTodaysSellerList)
 {
     const std::string seller = "2mXqLotsCopeSellerToday01aB";
-    const std::string list = "https://auctions.yahoo.co.jp/seller/" + seller + "?sid=" + seller + "&n=20&mode=2&s1=score2";
+    const std::string list =
+        "https://auctions.yahoo.co.jp/seller/" + seller + "?sid=" + seller + "&n=20&mode=2&s1=score2";
     CliResult result = Run({"--output", Out(), "--seller", seller});
     EXPECT_EQ(0, result.exitCode) << result.errorText;
     EXPECT_EQ(std::vector<std::string>{list}, RequestedAddresses());
@@ -260,7 +269,8 @@ TEST_F(TodayCliTest, EmptyResultIsNothingFoundAndRenamedClassesAreNotRecognised)
     EXPECT_NE(std::string::npos, result.errorText.find("取得したページの形式を認識できませんでした。"));
     EXPECT_NE(std::string::npos, result.errorText.find(address));
     EXPECT_EQ(ReadFile(folder_ / "db" / "unreadable.html"),
-              ReadFile(fs::path(kSiteRoot) / "auctions.yahoo.co.jp/search/search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2"));
+              ReadFile(fs::path(kSiteRoot) /
+                       "auctions.yahoo.co.jp/search/search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2"));
     Csv(rows);
     EXPECT_EQ(0, rows);
 }

@@ -28,7 +28,7 @@ struct Update
 class LauncherListener : public QObject
 {
     Q_OBJECT
-public:
+  public:
     bool Listen()
     {
         bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("listener"));
@@ -43,11 +43,11 @@ public:
     QList<QDBusMessage> updates;
     int markers = 0;
 
-public slots:
+  public slots:
     void ReceiveUpdate(const QDBusMessage& message) { updates.append(message); }
     void ReceiveMarker(const QDBusMessage&) { ++markers; }
 
-private:
+  private:
     QDBusConnection bus{QString()};
 };
 
@@ -55,7 +55,7 @@ class TaskbarProgressTest : public QObject
 {
     Q_OBJECT
 
-private:
+  private:
     LauncherListener listener;
 
     // Every Update sent so far. A marker signal sent on the program's own connection arrives after
@@ -95,7 +95,7 @@ private:
 
     static bool BusExpected() { return !qEnvironmentVariableIsSet("LOTSCOPE_EXPECT_NO_BUS"); }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         if (BusExpected())

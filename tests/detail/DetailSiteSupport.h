@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/RunHost.h"
-#include "tests/support/QuietRunHost.h"
-#include "tests/support/TempFolder.h"
 #include "engine/RunState.h"
 #include "engine/Worker.h"
+#include "tests/support/QuietRunHost.h"
+#include "tests/support/TempFolder.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Fetch.h"
 #include "web/Text.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "DetailSiteSupport.h"
-#include "engine/PageWalker.h"
 #include "engine/FleaMarketParser.h"
 #include "engine/ItemPageParser.h"
+#include "engine/PageWalker.h"
 #include "engine/ShippingCost.h"
 #include "web/PageFile.h"
 #include "web/Text.h"

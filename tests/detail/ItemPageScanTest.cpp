@@ -366,7 +366,13 @@ TEST_F(ItemPageScanTest, RepeatedBlockOpenersAreScannedInLinearTime)
         {"condition labels", "<th>状態</th>\n", Condition, ""},
         {"rating counts", "<div class=\"Seller__ratingCount\">\n", SellerRating, ""},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // Instrumented, unoptimised builds scan some 50 times slower: a smaller page still tells a linear
+    // scan (seconds) from one that reads ahead to the end for every line (hours).
+    constexpr size_t kPageBytes = size_t{1} << 20;
+#else
     constexpr size_t kPageBytes = size_t{8} << 20;
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string page;

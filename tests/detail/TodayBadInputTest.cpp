@@ -43,8 +43,8 @@ int ChangedFields(const ItemRecord& a, const ItemRecord& b)
 // changed document and the path of the value.
 void ForEachWrongType(const json& root, const std::function<void(const json&, const std::string&)>& visit)
 {
-    const json replacements[] = {json("7"), json(nullptr), json::array({1}), json::object({{"x", 1}}), json(7),
-                                 json(true), json(-1.5)};
+    const json replacements[] = {json("7"), json(nullptr), json::array({1}), json::object({{"x", 1}}),
+                                 json(7),   json(true),    json(-1.5)};
     std::vector<json::json_pointer> pointers;
     const json flat = root.flatten();
     // Every ancestor of every leaf, and the leaves.
@@ -156,7 +156,8 @@ TEST(TodayBadInputTest, SellerListWithAWrongTypeAtEveryKey)
 {
     const TodaySellerList baseline = ReadTodaySellerList(Page(todaysample::kSellerList), "s", kNow);
     ASSERT_EQ(baseline.items.size(), 3u);
-    const json listing = json::parse(todaysample::kSellerList)["props"]["pageProps"]["initialState"]["search"]["items"]["listing"];
+    const json listing =
+        json::parse(todaysample::kSellerList)["props"]["pageProps"]["initialState"]["search"]["items"]["listing"];
     ForEachWrongType(listing, [&](const json& changed, const std::string& where) {
         SCOPED_TRACE(where);
         json document = json::parse(todaysample::kSellerList);
@@ -178,7 +179,8 @@ TEST(TodayBadInputTest, SellerListCutDeepOrHuge)
     for (size_t cut = 1; cut < document.size(); cut += 41)
         EXPECT_FALSE(ReadTodaySellerList(Page(document.substr(0, cut)), "s", kNow).recognised);
     EXPECT_FALSE(ReadTodaySellerList(Page(Nested(10000)), "s", kNow).recognised);
-    std::string huge = R"({"props":{"pageProps":{"initialState":{"search":{"items":{"listing":{"totalResultsAvailable":10000,"items":[)";
+    std::string huge =
+        R"({"props":{"pageProps":{"initialState":{"search":{"items":{"listing":{"totalResultsAvailable":10000,"items":[)";
     for (int i = 0; i < 10000; ++i)
         huge += std::string(i ? "," : "") + R"({"auctionId":"w1","imageUrl":"x/i/)" + std::string(100, 'a') + "\"}";
     huge += "]}}}}}}}";

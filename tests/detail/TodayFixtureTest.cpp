@@ -69,7 +69,8 @@ TEST(TodayFixtureTest, ItemPagesOpenBidOnlyAndEnded)
 TEST(TodayFixtureTest, SellerListsWithItemsAndEmpty)
 {
     const std::string query = "?sid=" + kSeller + "&n=20&mode=2&s1=score2";
-    const TodaySellerList list = ReadTodaySellerList(SitePage("auctions.yahoo.co.jp/seller/" + kSeller + query), kSeller, kNow);
+    const TodaySellerList list =
+        ReadTodaySellerList(SitePage("auctions.yahoo.co.jp/seller/" + kSeller + query), kSeller, kNow);
     ASSERT_TRUE(list.recognised);
     EXPECT_EQ(list.announced, 3);
     ASSERT_EQ(list.items.size(), 3u);
@@ -79,9 +80,8 @@ TEST(TodayFixtureTest, SellerListsWithItemsAndEmpty)
     EXPECT_EQ(web::Cp932ToUtf8(list.items[2][TimeLeft]), "終了");
 
     const std::string empty = "2mXqLotsCopeSellerEmpty02cD";
-    const TodaySellerList none =
-        ReadTodaySellerList(SitePage("auctions.yahoo.co.jp/seller/" + empty + "?sid=" + empty + "&n=20&mode=2&s1=score2"),
-                            empty, kNow);
+    const TodaySellerList none = ReadTodaySellerList(
+        SitePage("auctions.yahoo.co.jp/seller/" + empty + "?sid=" + empty + "&n=20&mode=2&s1=score2"), empty, kNow);
     EXPECT_TRUE(none.recognised);
     EXPECT_EQ(none.announced, 0);
 }

@@ -69,8 +69,10 @@ TEST(TodayItemReaderTest, OpenAuctionWithBuyNowFillsEveryDetailColumnInThe2020Fo
         {ShippingCost, "kept"},
         {SellerRating, "12,346"},
         {GoodRatingRatio, "95.1%"},
-        {Image1, "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/t-1190000001-1.jpg"},
-        {Image1 + 1, "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/t-1190000001-2.jpg"},
+        {Image1, "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/"
+                 "t-1190000001-1.jpg"},
+        {Image1 + 1, "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/"
+                     "t-1190000001-2.jpg"},
         {Image1 + 2, ""},
         {Title, ""},
         {SellerId, ""},
@@ -103,7 +105,8 @@ TEST(TodayItemReaderTest, BidOnlyEndedAndTheSecondDocumentPath)
     item = Replaced(item, R"("status":"open","leftTime":3600)", R"("status":"closed","leftTime":-120)");
     item = Replaced(item, R"("chargeForShipping":"winner")", R"("chargeForShipping":"seller")");
     item = Replaced(item, R"("isWorldwideDelivery":false)", R"("isWorldwideDelivery":true)");
-    item = Replaced(item, R"("allowed":false,"comment":"ノークレームで\nお願いします")", R"("allowed":true,"comment":"")");
+    item =
+        Replaced(item, R"("allowed":false,"comment":"ノークレームで\nお願いします")", R"("allowed":true,"comment":"")");
     item = Replaced(item, R"("isCreditCard":true,"isPayPay":true)", R"("isCreditCard":false,"isPayPay":false)");
     const std::string document = R"({"props":{"initialState":{"item":{"detail":{"item":)" + item + "}}}}}";
     ItemRecord record;
@@ -148,9 +151,15 @@ TEST(CardShippingCostTest, FeeFreeOrUnknown)
         int pref;
         const char* expected;
     } cases[] = {
-        {"230", false, 13, "230円（東京都）"}, {"1200", false, 27, "1,200円（大阪府）"}, {"230", false, 48, "230円"},
-        {"0", false, 13, "送料無料"},          {"230", true, 13, "送料無料"},           {"", false, 13, ""},
-        {"-5", false, 13, ""},                 {"23a", false, 13, ""},                  {" 230 ", false, 13, "230円（東京都）"},
+        {"230", false, 13, "230円（東京都）"},
+        {"1200", false, 27, "1,200円（大阪府）"},
+        {"230", false, 48, "230円"},
+        {"0", false, 13, "送料無料"},
+        {"230", true, 13, "送料無料"},
+        {"", false, 13, ""},
+        {"-5", false, 13, ""},
+        {"23a", false, 13, ""},
+        {" 230 ", false, 13, "230円（東京都）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fee);
@@ -194,10 +203,10 @@ TEST(TodayValueFormsTest, TimeLeftAndAmounts)
     EXPECT_EQ(Utf8(TimeLeftText(kNow + 12 * 60 + 59, kNow)), "12分");
     EXPECT_EQ(Utf8(TimeLeftText(kNow + 30, kNow)), "1分");
     EXPECT_EQ(Utf8(TimeLeftText(kNow, kNow)), "終了");
-    EXPECT_EQ(Utf8(TimeLeftText(kNow, LLONG_MIN)), std::to_string((static_cast<unsigned long long>(kNow) -
-                                                                    static_cast<unsigned long long>(LLONG_MIN)) /
-                                                                   86400) +
-                                                        "日");
+    EXPECT_EQ(
+        Utf8(TimeLeftText(kNow, LLONG_MIN)),
+        std::to_string((static_cast<unsigned long long>(kNow) - static_cast<unsigned long long>(LLONG_MIN)) / 86400) +
+            "日");
     EXPECT_EQ(Utf8(YenText(81000)), "81,000円");
     EXPECT_EQ(Utf8(YenText(1)), "1円");
     EXPECT_EQ(Utf8(YenText(1234567)), "1,234,567円");
@@ -239,7 +248,8 @@ TEST(TodaySellerReaderTest, ItemsInTheListingColumnsOfASellerRun)
         {0, TimeLeft, "2日"},
         {0, SellerId, "2mXqSeller"},
         {0, SellerPageUrl, "http://sellinglist.auctions.yahoo.co.jp/user/2mXqSeller"},
-        {0, Image1, "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/s-11.jpg"},
+        {0, Image1,
+         "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/s-11.jpg"},
         {0, PageUrl, "https://auctions.yahoo.co.jp/jp/auction/w1190000011"},
         {0, FetchedAt, ""},
         {0, Quantity, ""},
@@ -251,7 +261,8 @@ TEST(TodaySellerReaderTest, ItemsInTheListingColumnsOfASellerRun)
         {2, TimeLeft, "10分"},
         {2, ListingTerms, ""},
         {2, CategoryPath, ""},
-        {2, Image1, "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/s-13.jpg"},
+        {2, Image1,
+         "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/s-13.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.item) + " " + FieldHeaderUtf8(c.field));
@@ -262,7 +273,8 @@ TEST(TodaySellerReaderTest, ItemsInTheListingColumnsOfASellerRun)
 TEST(TodaySellerReaderTest, EmptyListAndTheAnnouncedCount)
 {
     const TodaySellerList empty = ReadTodaySellerList(
-        Page(R"({"props":{"pageProps":{"initialState":{"search":{"items":{"listing":{"totalResultsAvailable":0,"items":[]}}}}}}})"),
+        Page(
+            R"({"props":{"pageProps":{"initialState":{"search":{"items":{"listing":{"totalResultsAvailable":0,"items":[]}}}}}}})"),
         "s", kNow);
     EXPECT_TRUE(empty.recognised);
     EXPECT_EQ(empty.announced, 0);
@@ -274,7 +286,8 @@ TEST(TodaySellerReaderTest, EmptyListAndTheAnnouncedCount)
         kNow);
     EXPECT_EQ(fewer.announced, 2);
     EXPECT_EQ(fewer.items.size(), 2u);
-    std::string many = R"({"props":{"pageProps":{"initialState":{"search":{"items":{"listing":{"totalResultsAvailable":500,"items":[)";
+    std::string many =
+        R"({"props":{"pageProps":{"initialState":{"search":{"items":{"listing":{"totalResultsAvailable":500,"items":[)";
     for (int i = 0; i < 30; ++i)
         many += std::string(i ? "," : "") + R"({"auctionId":"w)" + std::to_string(1190000100 + i) + "\"}";
     many += "]}}}}}}}";
@@ -292,8 +305,10 @@ TEST(TodayFleaReaderTest, FieldsFromTheDocumentElseTheShareImage)
     const TodayFleaPage page = ReadTodayFleaPage(Page(todaysample::kFleaDocument), record);
     EXPECT_TRUE(page.fromDocument);
     EXPECT_TRUE(page.recognised);
-    EXPECT_EQ(record[Image1], "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/ft-1.jpg");
-    EXPECT_EQ(record[Image1 + 1], "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/ft-2.jpg");
+    EXPECT_EQ(record[Image1],
+              "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/ft-1.jpg");
+    EXPECT_EQ(record[Image1 + 1],
+              "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/dr000/auc0101/users/lotscope/ft-2.jpg");
     EXPECT_EQ(Utf8(record[Condition]), "未使用に近い");
     EXPECT_EQ(Utf8(record[ShipFrom]), "大阪府");
     EXPECT_EQ(Utf8(record[DaysToShip]), "1～2日で発送");

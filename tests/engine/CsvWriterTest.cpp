@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "engine/PageWalker.h"
 #include "engine/CsvWriter.h"
 #include "engine/ListingParser.h"
+#include "engine/PageWalker.h"
 
 #include <unistd.h>
 
@@ -172,7 +172,7 @@ TEST(CsvWriterTest, FormulaValuesAreGuardedAndControlsBlanked)
         {"-500", "-500"},
         {"-", "-"},
         {"\t=1", "'\t=1"},
-        {"\r=1", "' =1"},          // guarded first, then the CR becomes a blank
+        {"\r=1", "' =1"},           // guarded first, then the CR becomes a blank
         {"a\rb\nc\td", "a b c\td"}, // tab kept
         {std::string("a\0b", 3), "a b"},
         {std::string("\0=1", 3), " =1"}, // NUL first: not a formula once blanked, and no guard

@@ -2,8 +2,8 @@
 // fail, and pages that send the program to addresses outside the site.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -127,8 +127,8 @@ class HostileSiteTest : public ::testing::Test
         ASSERT_TRUE(site.Start());
         ASSERT_NE(counter.Port(), 0);
         // Connections to any other port go to the counter, never to the network.
-        ::setenv("LOTSCOPE_CONNECT_TO",
-                 (site.ConnectTo() + ",::127.0.0.1:" + std::to_string(counter.Port())).c_str(), 1);
+        ::setenv("LOTSCOPE_CONNECT_TO", (site.ConnectTo() + ",::127.0.0.1:" + std::to_string(counter.Port())).c_str(),
+                 1);
         ::setenv("LOTSCOPE_CA_FILE", testsite::TestSite::CaFile().c_str(), 1);
         fixture.job.keyword = "x";
         fixture.settings.fetch.connectSeconds = 2;
@@ -177,17 +177,29 @@ TEST_F(HostileSiteTest, HostileTransfersEndTheirPageInTimeAndWithinItsSize)
     const Case cases[] = {
         {"endless body", {chunk, 200, "text/html", Misbehaviour::Endless}, engine::RunEnd::SiteUnreachable, 0, 3},
         {"body over the limit", {std::string(4 * kLimit, 'b'), 200}, engine::RunEnd::SiteUnreachable, 0, 3},
-        {"drip of two bytes a second", {chunk, 200, "text/html", Misbehaviour::Drip}, engine::RunEnd::SiteUnreachable,
-         0, 6},
+        {"drip of two bytes a second",
+         {chunk, 200, "text/html", Misbehaviour::Drip},
+         engine::RunEnd::SiteUnreachable,
+         0,
+         6},
         {"stall in the body", {chunk, 200, "text/html", Misbehaviour::Stall}, engine::RunEnd::SiteUnreachable, 0, 6},
-        {"close in the middle of the body", {chunk, 200, "text/html", Misbehaviour::CloseMidBody},
-         engine::RunEnd::SiteUnreachable, 0, 3},
-        {"Content-Length larger than the body", {chunk, 200, "text/html", Misbehaviour::ShortOfLength},
-         engine::RunEnd::SiteUnreachable, 0, 3},
+        {"close in the middle of the body",
+         {chunk, 200, "text/html", Misbehaviour::CloseMidBody},
+         engine::RunEnd::SiteUnreachable,
+         0,
+         3},
+        {"Content-Length larger than the body",
+         {chunk, 200, "text/html", Misbehaviour::ShortOfLength},
+         engine::RunEnd::SiteUnreachable,
+         0,
+         3},
         {"404 is a page that holds nothing", {"<html>none</html>\n", 404}, engine::RunEnd::NothingFound, 0, 3},
         {"429", {"<html>slow down</html>\n", 429}, engine::RunEnd::SiteError, 429, 3},
         {"500", {"<html>oops</html>\n", 500}, engine::RunEnd::SiteError, 500, 3},
-        {"503 with an endless body", {chunk, 503, "text/html", Misbehaviour::Endless}, engine::RunEnd::SiteError, 503,
+        {"503 with an endless body",
+         {chunk, 503, "text/html", Misbehaviour::Endless},
+         engine::RunEnd::SiteError,
+         503,
          3},
     };
     for (const auto& c : cases) {
@@ -208,8 +220,9 @@ TEST_F(HostileSiteTest, HostileTransfersEndTheirPageInTimeAndWithinItsSize)
         EXPECT_EQ(result.httpStatus, c.httpStatus);
         EXPECT_LT(seconds, c.maxSeconds);
         // No page file and no part of one is left behind.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir.Path()), std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(run.dir.Path()), std::filesystem::directory_iterator()),
+            1);
     }
     EXPECT_EQ(counter.Connections(), 0);
 }
@@ -289,14 +302,14 @@ TEST_F(HostileSiteTest, AddressesOutsideTheSiteAreNeverRequestedAndTheRowIsStill
         {"image on another port of loopback", "", "http://" + loop + "/a.jpg", false},
         {"image on localhost", "", "http://localhost:" + std::to_string(counter.Port()) + "/a.jpg", false},
         {"image with user info", "", "http://auctions.c.yimg.jp@" + loop + "/a.jpg", false},
-        {"image host with an explicit port", "", "https://auctions.c.yimg.jp:" + std::to_string(counter.Port()) + "/a.jpg",
-         false},
+        {"image host with an explicit port", "",
+         "https://auctions.c.yimg.jp:" + std::to_string(counter.Port()) + "/a.jpg", false},
         {"image host only as a part of the host", "", "https://auctions.c.yimg.jp.evil.example.com/a.jpg", false},
         {"image redirected to loopback", "", images + "/to-loopback.jpg", false},
         {"image redirected to another host", "", images + "/to-other-host.jpg", false},
         {"item page with user info", "https://page.auctions.yahoo.co.jp@" + loop + "/jp/auction/u1", "", true},
-        {"item page host only as a part of the host", "https://page.auctions.yahoo.co.jp.evil.example.com/jp/auction/u2",
-         "", true},
+        {"item page host only as a part of the host",
+         "https://page.auctions.yahoo.co.jp.evil.example.com/jp/auction/u2", "", true},
         {"item page redirected to loopback", "https://page.auctions.yahoo.co.jp/jp/auction/r1", "", true},
         {"item page redirected to another host", "https://page.auctions.yahoo.co.jp/jp/auction/r2", "", true},
     };
@@ -310,11 +323,11 @@ TEST_F(HostileSiteTest, AddressesOutsideTheSiteAreNeverRequestedAndTheRowIsStill
             block.replace(block.find(link), link.size(), "href=\"" + c.pageUrl + "\"");
         }
         if (!c.imageUrl.empty()) {
-            const std::string image = "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/x1.jpg?pri=l&amp;w=300";
+            const std::string image =
+                "https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/x1.jpg?pri=l&amp;w=300";
             block.replace(block.find(image), image.size(), c.imageUrl);
         }
-        site.SetPage(kSite, kSearchTarget,
-                     {PageHead("<span class=\"Tab__subText\">1件</span>") + block + PageTail()});
+        site.SetPage(kSite, kSearchTarget, {PageHead("<span class=\"Tab__subText\">1件</span>") + block + PageTail()});
         RunFixture run;
         run.job.keyword = "x";
         run.job.withDetail = c.detailed;
@@ -334,8 +347,9 @@ TEST_F(HostileSiteTest, AddressesOutsideTheSiteAreNeverRequestedAndTheRowIsStill
                         address.rfind("https://page.auctions.yahoo.co.jp/", 0) == 0)
                 << address;
         }
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.dir.Path()), std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(run.dir.Path()), std::filesystem::directory_iterator()),
+            1);
         EXPECT_EQ(counter.Connections(), connectionsBefore);
     }
 }

@@ -159,9 +159,9 @@ TEST_F(ListingParserTest, CategoryPathNeverReadsTheLastLine)
 {
     engine::RunState& run = fixture.Start();
     HandleSearchItem(run,
-                             SplitLines("<div class=\"Product__image\">\n<ul class=\"Product__categoryItems\">\n"
-                                        "A</a>\n</li>\nB</a>\n</li>"),
-                             0);
+                     SplitLines("<div class=\"Product__image\">\n<ul class=\"Product__categoryItems\">\n"
+                                "A</a>\n</li>\nB</a>\n</li>"),
+                     0);
     EXPECT_EQ(fixture.Field(engine::CategoryPath), "A");
 }
 

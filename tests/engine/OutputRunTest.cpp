@@ -14,9 +14,9 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
-#include "engine/PageWalker.h"
 #include "engine/ListingParser.h"
 #include "engine/OutputFile.h"
+#include "engine/PageWalker.h"
 #include "engine/Worker.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Fetch.h"
@@ -32,8 +32,8 @@ const std::string kTarget = "/search/search?&va=x&s1=score2&mode=2";
 
 std::string SearchPage(int count)
 {
-    std::string page = PageHead("<span class=\"SearchMode__subText Tab__subText\">" + std::to_string(count) +
-                                "件</span>");
+    std::string page =
+        PageHead("<span class=\"SearchMode__subText Tab__subText\">" + std::to_string(count) + "件</span>");
     for (int i = 1; i <= count; ++i)
         page += SearchItemBlock("x" + std::to_string(i));
     return page + PageTail();
@@ -101,7 +101,8 @@ class OutputRunTest : public ::testing::Test
     {
         return "\"" + id +
                "\",\"Canon EOS 5D レンズキット\",\"家電、AV、カメラ ＞ カメラ、光学機器\",\"4,770円\",\" 9,770円\","
-               "\"送料無料、ストア\",\"12\",\"2日\",\"photo-market\",\"https://auctions.yahoo.co.jp/seller/photo-market\","
+               "\"送料無料、ストア\",\"12\",\"2日\",\"photo-market\",\"https://auctions.yahoo.co.jp/seller/"
+               "photo-market\","
                "\"https://auctions.c.yimg.jp/images.auctions.yahoo.co.jp/image/" +
                id + ".jpg\",\"https://page.auctions.yahoo.co.jp/jp/auction/" + id + "\",\"" + kStamp + "\"\r\n";
     }
@@ -326,8 +327,8 @@ TEST_F(OutputRunTest, OnlySafeItemIdsNameImages)
         bool imageSaved;
     };
     const std::vector<Case> cases{
-        {"x1", true},     {"Ab_9-z", true},   {"..", false},   {"sub/x", false},
-        {"a b", false},   {"a.jpg", false},   {"é1", false},   {std::string(65, 'a'), false},
+        {"x1", true},   {"Ab_9-z", true}, {"..", false}, {"sub/x", false},
+        {"a b", false}, {"a.jpg", false}, {"é1", false}, {std::string(65, 'a'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

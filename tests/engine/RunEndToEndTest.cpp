@@ -141,12 +141,11 @@ TEST_F(RunEndToEndTest, SevenSubCategoriesSearchTheFirstFive)
     EXPECT_EQ(Requests(), expectedRequests);
     EXPECT_EQ(CsvUtf8(), kSimpleHeader + SimpleRowOf("c2001") + SimpleRowOf("c2002") + SimpleRowOf("c2004") +
                              SimpleRowOf("c2005"));
-    EXPECT_EQ(fixture.host.calls,
-              (std::vector<std::string>{"Reset 5", "Step", "Status 分類 : 分類1 - 1/約1件 取得中", "Step",
-                                        "Status 分類 : 親 > 分類2 - 1/約1件 取得中", "Step",
-                                        "Status 分類 : 分類3 - 0/約0件 取得中", "Step",
-                                        "Status 分類 : 親 > 分類4 - 1/約1件 取得中", "Step",
-                                        "Status 分類 : 分類5 - 1/約1件 取得中", "End"}));
+    EXPECT_EQ(fixture.host.calls, (std::vector<std::string>{"Reset 5", "Step", "Status 分類 : 分類1 - 1/約1件 取得中",
+                                                            "Step", "Status 分類 : 親 > 分類2 - 1/約1件 取得中", "Step",
+                                                            "Status 分類 : 分類3 - 0/約0件 取得中", "Step",
+                                                            "Status 分類 : 親 > 分類4 - 1/約1件 取得中", "Step",
+                                                            "Status 分類 : 分類5 - 1/約1件 取得中", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
@@ -212,8 +211,8 @@ TEST_F(RunEndToEndTest, SearchThatNamesNothingIsSteppedOver)
     EXPECT_EQ(Requests(),
               (std::vector<std::string>{"https://" + kSite + "/category/list/2002/?&auccat=2002&s1=score2&mode=2"}));
     EXPECT_EQ(CsvUtf8(), kSimpleHeader + SimpleRowOf("c2002"));
-    EXPECT_EQ(fixture.host.calls, (std::vector<std::string>{"Reset 3", "Step", "Step",
-                                                            "Status 分類 : B - 1/約1件 取得中", "Step", "End"}));
+    EXPECT_EQ(fixture.host.calls,
+              (std::vector<std::string>{"Reset 3", "Step", "Step", "Status 分類 : B - 1/約1件 取得中", "Step", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Done);
 }
 
@@ -278,7 +277,8 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
                        PageTail();
     site.SetPage(kSite, "/search/search?&va=x&s1=score2&mode=2", {page});
     // Item pages of the specified layouts holding one value each.
-    site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1", {"<html>\n<th>個数</th>\n<td>1</td>\n</tr>\n</html>\n"});
+    site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1",
+                 {"<html>\n<th>個数</th>\n<td>1</td>\n</tr>\n</html>\n"});
     site.SetPage("paypayfleamarket.yahoo.co.jp", "/item/z2",
                  {"<html>\n<table><tr><th>発送元の地域</th><td>大阪府</td></tr></table>\n</html>\n"});
     fixture.job.keyword = "x";
@@ -395,7 +395,8 @@ TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
             text.replace(at, 4, id);
         return text;
     };
-    const std::string tab = "<ul><li class=\"Tab__item Tab__item--current\"><span class=\"Tab__subText\">2件</span></li></ul>";
+    const std::string tab =
+        "<ul><li class=\"Tab__item Tab__item--current\"><span class=\"Tab__subText\">2件</span></li></ul>";
     struct Case
     {
         const char* name;
@@ -407,13 +408,18 @@ TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
         {"line markup announcing items without an ID among them",
          {PageHead("<span class=\"Tab__subText\">2件</span>") +
           "<li class=\"Product\">\n<div class=\"Product__image\">\n<p>\n</li>\n" + PageTail()},
-         engine::RunEnd::LayoutNotRecognised, 0},
+         engine::RunEnd::LayoutNotRecognised,
+         0},
         {"an empty document answered 200", {"<html></html>\n"}, engine::RunEnd::LayoutNotRecognised, 0},
-        {"today's cards, one without an ID", {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("") + "</ul></body></html>"},
-         engine::RunEnd::LayoutNotRecognised, 1},
+        {"today's cards, one without an ID",
+         {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("") + "</ul></body></html>"},
+         engine::RunEnd::LayoutNotRecognised,
+         1},
         {"a plain 404 page", {"Not Found", 404}, engine::RunEnd::NothingFound, 0},
-        {"today's cards, all read", {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("s2") + "</ul></body></html>"},
-         engine::RunEnd::Done, 2},
+        {"today's cards, all read",
+         {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("s2") + "</ul></body></html>"},
+         engine::RunEnd::Done,
+         2},
     };
     const std::string target = "/search/search?&va=x&s1=score2&mode=2";
     const std::string kept = fixture.dir.File("unreadable.html");

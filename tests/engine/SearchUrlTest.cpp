@@ -54,8 +54,8 @@ TEST(SearchUrlTest, BuildSearchUrl)
          "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2", "全カテゴリ"},
         {"second-level node without keyword", [](engine::SearchJob&) {}, kAppliances,
          "/category/list/2084/?&auccat=2084&s1=score2&mode=2", "家電"},
-        {"third-level node label", [](engine::SearchJob&) {}, kTelevisions, "/category/list/2085/?&auccat=2085&s1=score2&mode=2",
-         "家電 > テレビ"},
+        {"third-level node label", [](engine::SearchJob&) {}, kTelevisions,
+         "/category/list/2085/?&auccat=2085&s1=score2&mode=2", "家電 > テレビ"},
         {"keyword with a node", [](engine::SearchJob& j) { j.keyword = "tv"; }, kTelevisions,
          "/search/search?&va=tv&auccat=2085&s1=score2&mode=2", "家電 > テレビ"},
         {"top category without keyword", [](engine::SearchJob& j) { j.topCategory = 2; }, std::nullopt,
@@ -71,8 +71,7 @@ TEST(SearchUrlTest, BuildSearchUrl)
              j.topCategory = 99;
              j.topCategoryCode = "0";
          },
-         std::nullopt,
-         "/category/list/0/?&auccat=0&s1=score2&mode=2", "家電、AV、カメラ"},
+         std::nullopt, "/category/list/0/?&auccat=0&s1=score2&mode=2", "家電、AV、カメラ"},
         {"current price with empty bounds",
          [](engine::SearchJob& j) {
              j.keyword = "x";
@@ -183,11 +182,8 @@ TEST(SearchUrlTest, SellerQueryAndAddress)
 TEST(SearchUrlTest, SellerIdStaysOneSegmentAndOneValue)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"abc_1-2.x", "abc_1-2.x"},
-        {"a/../b", "a%2F..%2Fb"},
-        {"a&n=50#x", "a%26n%3D50%23x"},
-        {"a?b c", "a%3Fb%20c"},
-        {"..", "%2E%2E"},
+        {"abc_1-2.x", "abc_1-2.x"}, {"a/../b", "a%2F..%2Fb"}, {"a&n=50#x", "a%26n%3D50%23x"},
+        {"a?b c", "a%3Fb%20c"},     {"..", "%2E%2E"},
     };
     for (const auto& [sellerId, encoded] : cases) {
         SCOPED_TRACE(sellerId);

@@ -72,13 +72,12 @@ TEST(ResultLayout, EachPageGoesToItsReader)
          ResultLayout::LineMarkup},
         {"line markup, flea-market item alone",
          LineMarkupPage("1件", "<li class=\"Product\">\n<div class=\"Product__image\">\n"
-                              "href=\"https://paypayfleamarket.yahoo.co.jp/item/z2\"\n</li>\n"),
+                               "href=\"https://paypayfleamarket.yahoo.co.jp/item/z2\"\n</li>\n"),
          ResultLayout::LineMarkup},
         {"line markup announcing nothing", LineMarkupPage("0件", ""), ResultLayout::LineMarkup},
         {"2026 cards", TodayPage("142件", {Card2026({}), Card2026({})}), ResultLayout::TodayCards},
         // A flea-market link on an "href" line of its own must not pass the 2026 form as line markup.
-        {"2026 cards, flea-market first", TodayPage("142件", {Card2026(flea), Card2026({})}),
-         ResultLayout::TodayCards},
+        {"2026 cards, flea-market first", TodayPage("142件", {Card2026(flea), Card2026({})}), ResultLayout::TodayCards},
         {"2022 cards", TodayPage("142件", {Card2022({}), Card2022(flea)}), ResultLayout::TodayCards},
         {"nothing found",
          "<html><body><div class=\"Empty\"><h2 class=\"Empty__title\">条件に一致する商品は見つかりませんでした。"
@@ -104,11 +103,11 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
     const std::map<std::string, ResultLayout> todayPages = {
         {"search?&va=%E3%83%AC%E3%83%B3%E3%82%BA&s1=score2&mode=2", ResultLayout::TodayCards}, // レンズ, 2026
         {"search?&va=%E4%B8%89%E8%84%9A&s1=score2&mode=2", ResultLayout::TodayCards},          // 三脚, 2022
-        {"23632", ResultLayout::TodayCards},                                                    // 2026
-        {"23960", ResultLayout::TodayCards},                                                    // 2022
+        {"23632", ResultLayout::TodayCards},                                                   // 2026
+        {"23960", ResultLayout::TodayCards},                                                   // 2022
         {"search?&va=%E5%AD%98%E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%9E%8B%E7%95%AA&s1=score2&mode=2",
          ResultLayout::EmptyResult},
-        {"search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2", ResultLayout::Unknown}, // renamed classes
+        {"search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2", ResultLayout::Unknown},    // renamed classes
         {"search?&va=%E3%83%8B%E3%82%B3%E3%83%B3&s1=score2&mode=2", ResultLayout::TodayCards}, // ニコン, 2026
     };
     // Pages no search requests: today's sellers' lists (an embedded document, read by their own
@@ -150,7 +149,8 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
 TEST(TodayReader, OfflineSiteKeywordPage)
 {
     const auto reading = engine::ReadResultPage(enginetest::ReadFileBytes(
-        std::string(LOTSCOPE_SITE_ROOT) + "/auctions.yahoo.co.jp/search/search?&va=%E3%83%AC%E3%83%B3%E3%82%BA&s1=score2&mode=2"));
+        std::string(LOTSCOPE_SITE_ROOT) +
+        "/auctions.yahoo.co.jp/search/search?&va=%E3%83%AC%E3%83%B3%E3%82%BA&s1=score2&mode=2"));
     EXPECT_EQ(reading.layout, ResultLayout::TodayCards);
     EXPECT_EQ(reading.announcedCount, 20);
     EXPECT_EQ(reading.cardsFound, 26);
@@ -291,8 +291,17 @@ TEST(TodayReader, AnnouncedCount)
         const char* text;
         int count;
     } cases[] = {
-        {"142件", 20}, {"7件", 7}, {"1,234件", 20}, {" 3件 ", 3}, {"0件", 0}, {"約1,234件", 0}, {"", 0},
-        {"-5件", 0}, {"99999999999999999999999件", 20}, {"12の検索結果", 12}, {"abc", 0},
+        {"142件", 20},
+        {"7件", 7},
+        {"1,234件", 20},
+        {" 3件 ", 3},
+        {"0件", 0},
+        {"約1,234件", 0},
+        {"", 0},
+        {"-5件", 0},
+        {"99999999999999999999999件", 20},
+        {"12の検索結果", 12},
+        {"abc", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -335,11 +344,9 @@ TEST(TodayReader, BadInputNeitherCrashesNorHangsNorShiftsColumns)
          "<li class=Product><a class=Product__imageLink data-auction-id=s77 data-auction-title "
          "href=https://auctions.yahoo.co.jp/jp/auction/s77>t</a><span class=Product__time>2日</li>",
          1},
-        {"broken character references",
-         web::ReplaceAll(card, "&amp;", "&am;&#xD800;&#0;&#99999999999;&"), 1},
-        {"two IDs on one link", web::ReplaceAll(card, "data-auction-id=\"s1238539612\"",
-                                                "data-auction-id=\"s1\" data-auction-id=\"s2\""),
-         1},
+        {"broken character references", web::ReplaceAll(card, "&amp;", "&am;&#xD800;&#0;&#99999999999;&"), 1},
+        {"two IDs on one link",
+         web::ReplaceAll(card, "data-auction-id=\"s1238539612\"", "data-auction-id=\"s1\" data-auction-id=\"s2\""), 1},
         {"10,000 cards", TodayPage("10000件", {manyCards}), 20},
         {"10 MB without a line break", oneLine, 3},
         {"NUL bytes", web::ReplaceAll(card, "ニコン", std::string("ニ\0コン", 7)), 1},
@@ -359,8 +366,8 @@ TEST(TodayReader, BrokenInputKeepsWhatItCanRead)
 {
     const std::string card = Card2026({});
     // The second ID of a link is ignored; the first is the card's.
-    auto reading = engine::ReadResultPage(web::ReplaceAll(card, "data-auction-id=\"s1238539612\"",
-                                                          "data-auction-id=\"s1\" data-auction-id=\"s2\""));
+    auto reading = engine::ReadResultPage(
+        web::ReplaceAll(card, "data-auction-id=\"s1238539612\"", "data-auction-id=\"s1\" data-auction-id=\"s2\""));
     ASSERT_EQ(reading.cards.size(), 1u);
     EXPECT_EQ(reading.cards[0].record[engine::AuctionId], "s1");
 

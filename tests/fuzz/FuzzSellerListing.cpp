@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = engine::detail::TrimView(lines[i]);
         if (i == 0 || (line.substr(0, 3) == "<di" && line.find("Product__image") != std::string_view::npos)) {
-            fuzz::CheckRecord(engine::ParseSellerListingItem(lines, i, quiet.run.job.sellerId, quiet.run.control.stopRequested));
+            fuzz::CheckRecord(
+                engine::ParseSellerListingItem(lines, i, quiet.run.job.sellerId, quiet.run.control.stopRequested));
         }
     }
     return 0;

@@ -11,8 +11,8 @@
 #include "engine/DetailText.h"
 #include "engine/ItemRecord.h"
 #include "engine/RunHost.h"
-#include "tests/support/QuietRunHost.h"
 #include "engine/RunState.h"
+#include "tests/support/QuietRunHost.h"
 
 namespace fuzz {
 

@@ -23,9 +23,9 @@ class TestProxy
   public:
     enum class Mode
     {
-        Tunnel,             // answers CONNECT with 200 and relays the bytes
-        AskForCredentials,  // answers every request with 407
-        Silent,             // accepts and never answers
+        Tunnel,            // answers CONNECT with 200 and relays the bytes
+        AskForCredentials, // answers every request with 407
+        Silent,            // accepts and never answers
     };
 
     TestProxy(Mode mode, int httpsPort, int httpPort) : mode_(mode), httpsPort_(httpsPort), httpPort_(httpPort)

@@ -50,8 +50,9 @@ inline std::string ItemLink(const TodayCardSpec& card, bool form2022)
 
 inline std::string ClParams(const TodayCardSpec& card, const std::string& link)
 {
-    return "_cl_vmodule:" + card.module + ";_cl_link:" + link + ";_cl_position:1;cpsf:" +
-           std::to_string(card.currentFee) + ";bnpsf:" + std::to_string(card.buyNowFee) + ";grat:95.1;end:1785679082;";
+    return "_cl_vmodule:" + card.module + ";_cl_link:" + link +
+           ";_cl_position:1;cpsf:" + std::to_string(card.currentFee) + ";bnpsf:" + std::to_string(card.buyNowFee) +
+           ";grat:95.1;end:1785679082;";
 }
 
 // 2022 shows "-" for a missing buy-now price; 2026 leaves the price out.
@@ -62,10 +63,11 @@ inline std::string PriceInfo(const TodayCardSpec& card, const std::string& separ
            "<span class=\"Product__price\"><span class=\"Product__label\">現在</span><span "
            "class=\"Product__priceValue u-textRed\">" +
            Yen(card.price) + "</span></span>" + separator +
-           (buyNow > 0 || showNoBuyNow ? "<span class=\"Product__price\"><span class=\"Product__label\">即決</span><span "
-                                         "class=\"Product__priceValue\">" +
-                                             (buyNow > 0 ? Yen(buyNow) : std::string("-")) + "</span></span>" + separator
-                                       : std::string()) +
+           (buyNow > 0 || showNoBuyNow
+                ? "<span class=\"Product__price\"><span class=\"Product__label\">即決</span><span "
+                  "class=\"Product__priceValue\">" +
+                      (buyNow > 0 ? Yen(buyNow) : std::string("-")) + "</span></span>" + separator
+                : std::string()) +
            "<p class=\"Product__postage\">＋送料" + std::to_string(card.currentFee) + "円</p>" + separator + "</div>";
 }
 
@@ -149,8 +151,7 @@ inline std::string Card2022(const TodayCardSpec& card)
 
 // A result page around the cards: head with styles and scripts, the tabs with the count, the
 // cards, a footer. bulkBytes pads head and footer with script and navigation markup.
-inline std::string TodayPage(const std::string& countText, const std::vector<std::string>& cards,
-                             size_t bulkBytes = 0)
+inline std::string TodayPage(const std::string& countText, const std::vector<std::string>& cards, size_t bulkBytes = 0)
 {
     const std::string script =
         "<script>window.YAHOO=window.YAHOO||{};YAHOO.JP=YAHOO.JP||{};(function(){var a=document."
@@ -160,12 +161,13 @@ inline std::string TodayPage(const std::string& countText, const std::vector<std
     std::string bulk;
     while (bulk.size() < bulkBytes / 2)
         bulk += script;
-    std::string page = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>ヤフオク!</title>\n" +
-                       bulk + "</head>\n<body>\n<div class=\"Tab\"><ul class=\"Tab__items\">\n"
-                              "<li class=\"Tab__item\"><a href=\"#\">すべて<span class=\"Tab__subText\">9,999件</span></a></li>\n"
-                              "<li class=\"Tab__item Tab__item--current\"><a href=\"#\">オークション<span "
-                              "class=\"Tab__subText\">" +
-                       countText + "</span></a></li>\n</ul></div>\n<div class=\"Products\"><ul class=\"Products__items\">\n";
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"UTF-8\">\n<title>ヤフオク!</title>\n" + bulk +
+        "</head>\n<body>\n<div class=\"Tab\"><ul class=\"Tab__items\">\n"
+        "<li class=\"Tab__item\"><a href=\"#\">すべて<span class=\"Tab__subText\">9,999件</span></a></li>\n"
+        "<li class=\"Tab__item Tab__item--current\"><a href=\"#\">オークション<span "
+        "class=\"Tab__subText\">" +
+        countText + "</span></a></li>\n</ul></div>\n<div class=\"Products\"><ul class=\"Products__items\">\n";
     for (const std::string& card : cards)
         page += card;
     page += "</ul></div>\n" + bulk + "</body>\n</html>\n";

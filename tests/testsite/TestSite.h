@@ -11,8 +11,8 @@ namespace testsite {
 
 struct RecordedRequest
 {
-    std::string host;      // Host header without port
-    std::string target;    // path with query, exactly as requested
+    std::string host;   // Host header without port
+    std::string target; // path with query, exactly as requested
     std::string userAgent;
     bool https = false;
     int remotePort = 0; // the client's port: requests over one connection share it
@@ -39,7 +39,7 @@ struct Page
 
 class TestSite
 {
-public:
+  public:
     // root: a folder tree <root>/<host>/<path>, where the query is part of the file name
     // (the target "/search/search?&va=x&mode=2" is the file "search/search?&va=x&mode=2"; a target
     // ending in "/" with no query is the file "index.html" in that folder). A file NAME.status beside
@@ -69,8 +69,7 @@ public:
     // Pages given in code; they take precedence over the folder tree. target is path with query.
     void SetPage(const std::string& host, const std::string& target, Page page);
     // A redirect answer (status 301, 302, 303, 307 or 308) to location, given in code like a page.
-    void SetRedirect(const std::string& host, const std::string& target, const std::string& location,
-                     int status = 302);
+    void SetRedirect(const std::string& host, const std::string& target, const std::string& location, int status = 302);
     // Holds the answer to one target back for a while (the request is logged on arrival), so a test
     // can act while the program waits in that download.
     void SetDelay(const std::string& host, const std::string& target, int milliseconds);
@@ -87,7 +86,7 @@ public:
     int ConnectionCount() const;
     void ClearRequests();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

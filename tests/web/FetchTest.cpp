@@ -19,8 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
-using testsupport::TempFolder;
 using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 namespace {
@@ -335,7 +335,8 @@ TEST_F(FetchTest, ImageIsSavedOnlyWhenItArrivesWhole)
     EXPECT_EQ(ReadFileBytes(image), jpeg);
     EXPECT_FALSE(web::DownloadImageToFile("https://auctions.c.yimg.jp/images/none.jpg", image, options));
     EXPECT_EQ(ReadFileBytes(image), jpeg);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
+              1);
 }
 
 // A server that misbehaves after the connection is made; stalls fail after the shortened timeout.
@@ -479,8 +480,8 @@ TEST_F(FetchTest, RedirectsAreCheckedHopByHop)
     site.SetPage("auctions.yahoo.co.jp", "/jp/auction/a", {"moved item"});
     site.SetRedirect("page.auctions.yahoo.co.jp", "/jp/auction/b", "https://auctions.c.yimg.jp/b", 302);
     site.SetRedirect("page.auctions.yahoo.co.jp", "/jp/auction/c", "http://user@page.auctions.yahoo.co.jp/c", 307);
-    const web::FetchResult allowed =
-        web::FetchUrlToFile("https://page.auctions.yahoo.co.jp/jp/auction/a", oldPage, options, web::AddressKind::ItemPage);
+    const web::FetchResult allowed = web::FetchUrlToFile("https://page.auctions.yahoo.co.jp/jp/auction/a", oldPage,
+                                                         options, web::AddressKind::ItemPage);
     EXPECT_EQ(allowed.status, web::FetchStatus::Stored);
     EXPECT_EQ(ReadFileBytes(oldPage), "moved item");
     for (const char* refused : {"https://page.auctions.yahoo.co.jp/jp/auction/b",

@@ -8,8 +8,8 @@
 
 #include "tests/support/TempFolder.h"
 
-using testsupport::TempFolder;
 using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 namespace {
@@ -118,7 +118,7 @@ TEST(FormSettings, AbsentAndUnreadableKeysTakeTheirDefaults)
     TempFolder folder;
     const std::string path = folder.File("lt.ini");
     WriteFileBytes(path, "[Config]\nBuy=0x3\nPrice=cheap\nCondition2=5\nCheckImage=no\nTreeList=11\n"
-                     "[Other]\nWord=elsewhere\n");
+                         "[Other]\nWord=elsewhere\n");
     FormSettings read = Filled();
     ASSERT_TRUE(ReadFormSettings(path, read));
     FormSettings expected;

@@ -10,8 +10,8 @@
 
 #include "tests/support/TempFolder.h"
 
-using testsupport::TempFolder;
 using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
 using testsupport::WriteFileBytes;
 
 namespace {
@@ -21,15 +21,15 @@ TEST(IniFile, ExistingKeyReplacedInPlaceAndEverythingElseKept)
     TempFolder folder;
     const std::string path = folder.File("lt.ini");
     WriteFileBytes(path, "[Other]\r\n"
-                     "Word=not this one\r\n"
-                     "\r\n"
-                     "[config]\r\n"
-                     "Unknown=keep me\r\n"
-                     "word = old\r\n"
-                     "; a comment\r\n"
-                     "\r\n"
-                     "[Tail]\r\n"
-                     "B=2\r\n");
+                         "Word=not this one\r\n"
+                         "\r\n"
+                         "[config]\r\n"
+                         "Unknown=keep me\r\n"
+                         "word = old\r\n"
+                         "; a comment\r\n"
+                         "\r\n"
+                         "[Tail]\r\n"
+                         "B=2\r\n");
     IniFile file;
     ASSERT_EQ(file.Load(path), IniFile::LoadResult::Loaded);
     file.WriteString("Config", "Word", "new");
@@ -38,18 +38,18 @@ TEST(IniFile, ExistingKeyReplacedInPlaceAndEverythingElseKept)
     ASSERT_TRUE(file.Save(path));
 
     EXPECT_EQ(ReadFileBytes(path), "[Other]\r\n"
-                               "Word=not this one\r\n"
-                               "\r\n"
-                               "[config]\r\n"
-                               "Unknown=keep me\r\n"
-                               "Word=new\r\n"
-                               "; a comment\r\n"
-                               "Buy=2\r\n"
-                               "\r\n"
-                               "[Tail]\r\n"
-                               "B=2\r\n"
-                               "[Fresh]\r\n"
-                               "Key=v\r\n");
+                                   "Word=not this one\r\n"
+                                   "\r\n"
+                                   "[config]\r\n"
+                                   "Unknown=keep me\r\n"
+                                   "Word=new\r\n"
+                                   "; a comment\r\n"
+                                   "Buy=2\r\n"
+                                   "\r\n"
+                                   "[Tail]\r\n"
+                                   "B=2\r\n"
+                                   "[Fresh]\r\n"
+                                   "Key=v\r\n");
 }
 
 TEST(IniFile, LfOnlyFileIsReadAndWrittenBackWithCrLf)
@@ -154,7 +154,7 @@ TEST(IniFile, NumbersAndBooleansFromTheFile)
     EXPECT_EQ(file.ReadInteger("Config", "Absent", 5), 5);
     EXPECT_EQ(file.ReadInteger("Other", "Hex", 5), 5);
 
-    const std::pair<const char*, bool> booleans[] = {{"1", true}, {"0", false}, {"2", true}, {"-1", true},
+    const std::pair<const char*, bool> booleans[] = {{"1", true},    {"0", false},  {"2", true}, {"-1", true},
                                                      {"0x0", false}, {"yes", true}, {"", true}};
     for (const auto& [text, expected] : booleans) {
         SCOPED_TRACE(text);
