@@ -9,7 +9,7 @@ packages=(
     libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev openssl libxml2-dev libgumbo-dev
     libsimdjson-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     dbus dbus-daemon dbus-x11 xvfb xauth
     fonts-ipafont-gothic ca-certificates time
 )
