@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "web/Hosts.h"
@@ -22,11 +20,6 @@ constexpr size_t kTopPageFirstLine = 500;
 std::string KindOf(std::string_view line)
 {
     return web::Trim(line).substr(0, 3);
-}
-
-std::string Clean(std::string_view line)
-{
-    return web::Trim(web::StripTags(web::Utf8ToCp932(web::Trim(line))));
 }
 
 // One command's run: the callbacks, the result and one transaction around all its statements, so
@@ -62,16 +55,15 @@ class Command
 
     // Downloads address into the page file and loads its lines; false (and the command stopped) when
     // the address could not be read.
-    bool LoadPage(const std::string& address, std::vector<std::string>& lines)
+    bool LoadPage(const std::string& address, web::PageLines& lines)
     {
         // The page of the previous address must never pass for this one.
         web::RemoveFile(settings_.pagePath);
-        web::FetchUrlToFile(address, settings_.pagePath, fetch_);
-        if (settings_.pauseMilliseconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(settings_.pauseMilliseconds));
-        if (!web::FileExists(settings_.pagePath))
+        web::FetchedPage page =
+            web::FetchPage(address, settings_.pagePath, fetch_, web::AddressKind::Any, settings_.pauseMilliseconds);
+        if (!page.result.Stored())
             return Fail("ページを取得できませんでした: " + address);
-        lines = web::LoadLines(settings_.pagePath);
+        lines = std::move(page.lines);
         return true;
     }
 
@@ -172,13 +164,13 @@ BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& sett
         return command.Finish();
     command.CountRow();
 
-    std::vector<std::string> lines;
+    web::PageLines lines;
     if (!command.LoadPage(std::string("http://") + web::hosts::kAuctionSite + "/", lines))
         return command.Finish();
 
     int found = 0;
     for (size_t index = kTopPageFirstLine; index < lines.size(); ++index) {
-        const std::string& line = lines[index];
+        const std::string_view line = lines[index];
         if (KindOf(line) != "<h3" || line.find("http:") == std::string::npos)
             continue;
         command.Status(std::to_string(found + 1) + "件");
@@ -188,7 +180,7 @@ BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& sett
             continue;
         ++found;
         std::string error;
-        if (!command.Stored(store.InsertTopCategory(found, Clean(line), code, error), error))
+        if (!command.Stored(store.InsertTopCategory(found, web::CleanLine(line), code, error), error))
             break;
     }
     return command.Finish();
@@ -214,7 +206,7 @@ BuildResult BuildSubCategories(CategoryStore& store, const BuilderSettings& sett
         command.Status(std::to_string(position + 1) + "件");
         const std::string address =
             std::string("http://") + web::hosts::kCategoryList + "/jp/" + topCodes[position] + "-catlist.html";
-        std::vector<std::string> lines;
+        web::PageLines lines;
         if (!command.LoadPage(address, lines))
             return command.Finish();
 
@@ -244,7 +236,7 @@ BuildResult BuildSubCategories(CategoryStore& store, const BuilderSettings& sett
             // A third-level entry before the page's first second-level row has no parent to go under.
             if (!secondLevel && secondCounter == 0)
                 continue;
-            std::string name = web::ReplaceAll(Clean(lines[c + 2]), at, "", false);
+            std::string name = web::ReplaceAll(web::CleanLine(lines[c + 2]), at, "", false);
             bool ok;
             if (secondLevel) {
                 ++secondCounter;

@@ -3,12 +3,8 @@
 #include "category/TodayCategoryBuilder.h"
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "category/CategorySideBar.h"
@@ -35,15 +31,6 @@ struct ChildRows
 bool IsCode(const std::string& code)
 {
     return !code.empty() && code.find_first_not_of("0123456789") == std::string::npos;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 // The children worth storing: none that names the page's own category or an ancestor (a link back
@@ -132,16 +119,14 @@ class TodayBuild
         if (IsCode(code)) {
             // The page of the previous address must never pass for this one.
             web::RemoveFile(settings_.pagePath);
-            web::FetchUrlToFile(address, settings_.pagePath, fetch_);
-            if (settings_.pauseMilliseconds > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(settings_.pauseMilliseconds));
-            std::string page;
-            if (!ReadWholeFile(settings_.pagePath, page)) {
+            const web::FetchedPage page =
+                web::FetchPage(address, settings_.pagePath, fetch_, web::AddressKind::Any, settings_.pauseMilliseconds);
+            if (!page.result.Stored()) {
                 Stop(TodayBuildStatus::Unreachable, "ページを取得できませんでした: " + address);
                 return PageRead::Stopped;
             }
             ++result_.pagesRead;
-            sideBar = ReadCategorySideBar(page);
+            sideBar = ReadCategorySideBar(page.lines.Text());
         }
         ++pagesDone_;
         if (callbacks_.progress)

@@ -3,7 +3,6 @@
 // window's own checks and runs it on the calling thread.
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -222,19 +221,12 @@ int ParseRanged(const std::string& option, const std::string& text, int low, int
     return value;
 }
 
-bool SameWord(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A word of the table (ASCII case ignored) or, when withNumbers, a number from low to high.
 int ParseChoice(const std::string& option, const std::string& text, std::span<const Word> words, bool withNumbers,
                 int low = 0, int high = 0)
 {
     for (const Word& word : words) {
-        if (SameWord(text, word.word))
+        if (web::SameTextIgnoreCase(text, word.word))
             return word.value;
     }
     int value = 0;

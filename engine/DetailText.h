@@ -19,9 +19,6 @@ using web::TrimView;
 // The line trimmed and converted to code page 932.
 std::string TrimConvert(std::string_view rawLine);
 
-// The line trimmed, converted, stripped of tags and trimmed again.
-std::string Clean(std::string_view rawLine);
-
 // Whether the trimmed raw line begins with marker (case-sensitive).
 inline bool Begins(std::string_view trimmedLine, std::string_view marker)
 {
@@ -40,15 +37,10 @@ inline std::string_view SecondToFourth(std::string_view trimmedLine)
     return trimmedLine.size() > 1 ? trimmedLine.substr(1, 3) : std::string_view{};
 }
 
-// Whole-text equality of code page 932 texts, folding ASCII letters only; the second byte of a
-// double-byte character is compared exactly.
-bool SameTextIgnoreCase(std::string_view a, std::string_view b);
-
-// A whole text of decimal digits with an optional sign that fits in a long long; false otherwise.
-bool ParseDecimal(std::string_view text, long long& value);
-
-// A decimal text read as an int, 0 when it is not one.
-int DecimalOrZero(std::string_view text);
+// Comparisons and numbers on code page 932 text.
+using web::DecimalOrZero;
+using web::ParseDecimal;
+using web::SameTextIgnoreCase;
 
 // Splits raw bytes (a fuzz input, a test page) into lines at CR LF, LF or CR.
 web::PageLines SplitLines(std::string_view bytes);

@@ -19,7 +19,6 @@ namespace engine {
 namespace {
 
 using detail::Begins;
-using detail::Clean;
 using detail::Contains;
 using detail::SecondToFourth;
 using detail::TrimConvert;
@@ -255,7 +254,7 @@ class ItemPageScanner
             ReadRatingCount(f);
         else if (Contains(raw, "Seller__ratingRatio")) {
             if (f + 1 < lines_.size())
-                record_[GoodRatingRatio] = Clean(lines_[f + 1]);
+                record_[GoodRatingRatio] = web::CleanLine(lines_[f + 1]);
         } else if (Contains(raw, "ProductProcedure__items")) {
             if (!paymentsDone_)
                 f += ReadPayments(f);
@@ -293,15 +292,15 @@ class ItemPageScanner
             if (Contains(raw, "ProductProcedure__item")) {
                 // An item whose own text is empty names its method three lines further down,
                 // or, when that line is markup, on the next line.
-                if (Clean(raw).empty() && f + i + 3 < lines_.size()) {
+                if (web::CleanLine(raw).empty() && f + i + 3 < lines_.size()) {
                     name = TrimConvert(lines_[f + i + 3]);
                     if (web::ContainsText(name, Jp().easyPayment))
                         name = Jp().easyPaymentName;
                     if (name.find('<') != std::string::npos)
-                        name = Clean(lines_[f + i + 1]);
+                        name = web::CleanLine(lines_[f + i + 1]);
                 }
             } else if (Contains(raw, "ProductProcedure__subItem")) {
-                name = Clean(raw);
+                name = web::CleanLine(raw);
             }
             if (name.empty())
                 continue;
@@ -320,7 +319,7 @@ class ItemPageScanner
         for (size_t i = 1; i <= kDescriptionLines && Readable(f, i); ++i) {
             if (Begins(TrimView(lines_[f + i]), "<!-"))
                 break;
-            const std::string piece = Clean(lines_[f + i]);
+            const std::string piece = web::CleanLine(lines_[f + i]);
             if (piece.empty())
                 continue;
             if (!value.empty())
@@ -336,8 +335,8 @@ class ItemPageScanner
     // A shipping row of the bid dialog; true when the scan ends here.
     bool ReadBidModalRow(size_t f)
     {
-        const std::string label = Clean(lines_[f]);
-        std::string value = Clean(lines_[f + 1]);
+        const std::string label = web::CleanLine(lines_[f]);
+        std::string value = web::CleanLine(lines_[f + 1]);
         const Texts& jp = Jp();
         if (label == jp.shippingPayer) {
             if (web::ContainsText(value, jp.freeShipping)) {

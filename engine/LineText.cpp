@@ -5,11 +5,6 @@
 
 namespace engine::line {
 
-std::string Clean(std::string_view rawLine)
-{
-    return web::Trim(web::StripTags(web::Utf8ToCp932(TrimView(rawLine))));
-}
-
 std::string LinkText(std::string_view rawLine)
 {
     std::string text = web::ReplaceAll(web::Utf8ToCp932(TrimView(rawLine)), "</a>", "");

@@ -42,9 +42,6 @@ inline bool QuotedValue(std::string_view text, std::string_view& value)
     return true;
 }
 
-// Trim, convert to code page 932, strip tags, trim.
-std::string Clean(std::string_view rawLine);
-
 // Trim, convert, remove every "</a>", then the first ">" only, trim: the text of a link line.
 std::string LinkText(std::string_view rawLine);
 

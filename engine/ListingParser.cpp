@@ -126,11 +126,11 @@ void ApplyPriceLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
-    std::string text = line::Clean(lines[index]);
+    std::string text = web::CleanLine(lines[index]);
     if (web::ContainsText(text, current)) {
         text = web::ReplaceAll(text, current, "");
         if (web::Trim(text).empty() && index + 1 < lines.size())
-            text = line::Clean(lines[index + 1]);
+            text = web::CleanLine(lines[index + 1]);
         record[CurrentPrice] = web::Trim(text);
     } else if (web::ContainsText(text, buyNow)) {
         text = web::ReplaceAll(text, buyNow, "");
@@ -166,7 +166,7 @@ std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, web::LineSpan li
         if (trimmed == "</ul>" || trimmed == "</div>")
             break;
         if (line::HasInnerKind(trimmed, "/li")) {
-            const std::string name = sellerPage ? line::Clean(lines[j - 1]) : line::LinkText(lines[j - 1]);
+            const std::string name = sellerPage ? web::CleanLine(lines[j - 1]) : line::LinkText(lines[j - 1]);
             if (!name.empty()) {
                 if (!path.empty())
                     path += separator;
@@ -182,8 +182,8 @@ void ApplySellerLabel(ItemRecord& record, web::LineSpan lines, size_t index)
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
     static const std::string remaining = web::Sjis("残り");
-    const std::string label = line::Clean(lines[index]);
-    std::string value = line::Clean(lines[index + 2]);
+    const std::string label = web::CleanLine(lines[index]);
+    std::string value = web::CleanLine(lines[index + 2]);
     if (web::ContainsText(label, current))
         record[CurrentPrice] = std::move(value);
     else if (web::ContainsText(label, buyNow))
@@ -230,7 +230,7 @@ ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic
             else if (Contains(rawLine, "Product__label"))
                 ApplyPriceLabel(record, lines, i);
             else if (Contains(rawLine, "Product__time"))
-                record[TimeLeft] = line::Clean(rawLine);
+                record[TimeLeft] = web::CleanLine(rawLine);
         } else if (kind == "<dt") {
             if (i > 2 && Contains(lines[i - 2], "</a>"))
                 record[Bids] = line::LinkText(lines[i - 2]);

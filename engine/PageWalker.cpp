@@ -222,7 +222,7 @@ void ReadAnnouncedCount(RunState& run, web::LineSpan lines)
     const bool sellerMode = run.job.sellerMode;
     for (const std::string_view rawLine : lines) {
         if (IsCountLine(rawLine, sellerMode)) {
-            const int announced = ParseAnnouncedCount(line::Clean(rawLine), sellerMode);
+            const int announced = ParseAnnouncedCount(web::CleanLine(rawLine), sellerMode);
             run.itemTotal = std::min(announced, kAnnouncedCountCap);
             return;
         }

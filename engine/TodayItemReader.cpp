@@ -132,7 +132,7 @@ std::string DescriptionText(std::string_view html)
                 ++nameEnd;
             std::string name(html.substr(nameStart, nameEnd - nameStart));
             for (char& letter : name)
-                letter = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+                letter = web::FoldAscii(letter);
             if (name == "br" || name == "p" || name == "div" || name == "li" || name == "tr")
                 endPiece();
             pos = close + 1;

@@ -38,17 +38,12 @@ bool IsBlank(char c)
     return static_cast<unsigned char>(c) <= ' ';
 }
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
 {
     if (text.size() != lower.size())
         return false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (LowerAscii(text[i]) != lower[i])
+        if (web::FoldAscii(text[i]) != lower[i])
             return false;
     }
     return true;
@@ -116,7 +111,7 @@ std::vector<size_t> FindCardStarts(std::string_view page, size_t atMost = SIZE_M
         const size_t tagStart = TagStartBefore(page, hit);
         if (tagStart == std::string_view::npos || tagStart + 3 >= page.size())
             continue;
-        if (LowerAscii(page[tagStart + 1]) != 'l' || LowerAscii(page[tagStart + 2]) != 'i' ||
+        if (web::FoldAscii(page[tagStart + 1]) != 'l' || web::FoldAscii(page[tagStart + 2]) != 'i' ||
             !IsBlank(page[tagStart + 3]))
             continue;
         if (!InClassAttribute(page, tagStart, hit))
@@ -148,7 +143,7 @@ size_t LineStart(std::string_view page, size_t position)
 bool HoldsLinkTag(std::string_view trimmed)
 {
     for (size_t at = trimmed.find('<', 1); at != std::string_view::npos; at = trimmed.find('<', at + 1)) {
-        if (at + 1 < trimmed.size() && LowerAscii(trimmed[at + 1]) == 'a' &&
+        if (at + 1 < trimmed.size() && web::FoldAscii(trimmed[at + 1]) == 'a' &&
             (at + 2 == trimmed.size() || IsBlank(trimmed[at + 2]) || trimmed[at + 2] == '>'))
             return true;
     }

@@ -15,17 +15,12 @@ constexpr size_t kTagLookBack = 512;
 constexpr long long kSecondsPerDay = 86400;
 constexpr long long kJapanOffsetSeconds = 9 * 3600;
 
-char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (FoldAscii(text[i]) != FoldAscii(prefix[i]))
+        if (web::FoldAscii(text[i]) != web::FoldAscii(prefix[i]))
             return false;
     }
     return true;

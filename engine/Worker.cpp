@@ -2,10 +2,8 @@
 #include "engine/Worker.h"
 
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <exception>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -73,17 +71,13 @@ web::PageLines FetchPageLines(RunState& run, const std::string& address, web::Ad
                               web::FetchResult* outcome)
 {
     const std::string& path = run.pagePath;
-    web::FetchResult fetched = web::FetchUrlToFile(address, path, run.settings.fetch, kind);
+    web::FetchedPage page = web::FetchPage(address, path, run.settings.fetch, kind, run.settings.pauseMilliseconds);
+    const web::FetchResult& fetched = page.result;
     if (fetched.status == web::FetchStatus::WriteFailed && run.pageWriteError.empty())
         run.pageWriteError = fetched.message.empty() ? path : fetched.message;
-    if (run.settings.pauseMilliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(run.settings.pauseMilliseconds));
-    web::PageLines lines;
-    if (fetched.Stored())
-        lines = web::LoadPageLines(path);
     if (outcome)
-        *outcome = std::move(fetched);
-    return lines;
+        *outcome = std::move(page.result);
+    return std::move(page.lines);
 }
 
 namespace {

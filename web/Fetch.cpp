@@ -17,6 +17,7 @@
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace web {
@@ -503,6 +504,18 @@ int NextUserAgentIndex()
         next = state * 134775813u + 1u;
     } while (!agentState.compare_exchange_weak(state, next, std::memory_order_relaxed));
     return static_cast<int>((std::uint64_t{5} * next) >> 32);
+}
+
+FetchedPage FetchPage(const std::string& address, const std::string& path, const FetchOptions& options,
+                      AddressKind kind, int pauseMilliseconds)
+{
+    FetchedPage page;
+    page.result = FetchUrlToFile(address, path, options, kind);
+    if (pauseMilliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+    if (page.result.Stored())
+        page.lines = LoadPageLines(path);
+    return page;
 }
 
 FetchResult FetchUrlToFile(const std::string& address, const std::string& path, const FetchOptions& options,

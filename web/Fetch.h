@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "web/PageFile.h"
 #include "web/SiteAddress.h"
 
 namespace web {
@@ -105,5 +106,18 @@ FetchResult FetchUrlToFile(const std::string& address, const std::string& path, 
 // when it arrived whole with a 2xx status; otherwise nothing at path changes. Never throws.
 FetchResult DownloadImageToFile(const std::string& address, const std::string& path, const FetchOptions& options = {},
                                 AddressKind kind = AddressKind::Image);
+
+// A page downloaded and read: how the download went, and the page's lines when it was stored
+// (none otherwise).
+struct FetchedPage
+{
+    FetchResult result;
+    PageLines lines;
+};
+
+// Downloads address into path as FetchUrlToFile does, then waits pauseMilliseconds (when above 0)
+// whatever the outcome, so that the site is asked at the set pace, then reads the stored page.
+FetchedPage FetchPage(const std::string& address, const std::string& path, const FetchOptions& options,
+                      AddressKind kind, int pauseMilliseconds);
 
 } // namespace web

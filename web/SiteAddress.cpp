@@ -2,7 +2,10 @@
 // exactly what curl would connect to.
 #include "web/SiteAddress.h"
 
+#include <algorithm>
+
 #include "web/Hosts.h"
+#include "web/Text.h"
 
 #include <array>
 #include <curl/curl.h>
@@ -37,17 +40,7 @@ bool SameHost(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 bool HostAllowed(const std::string& host, AddressKind kind)

@@ -3,6 +3,7 @@
 #include "web/Text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
@@ -12,20 +13,10 @@ namespace web {
 
 namespace {
 
-bool IsLeadByte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
-
 // Length of the code page 932 character starting at pos (1 or 2; 1 for a lead byte at the end).
 size_t CharLength(std::string_view text, size_t pos)
 {
     return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
-}
-
-char FoldAscii(char byte)
-{
-    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
 bool IsAsciiLetter(char byte)
@@ -328,6 +319,60 @@ std::string StripTags(std::string_view text)
     }
     result.append(text.substr(position));
     return result;
+}
+
+std::string CleanLine(std::string_view rawLine)
+{
+    return Trim(StripTags(Utf8ToCp932(TrimView(rawLine))));
+}
+
+bool SameTextIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseDecimal(std::string_view text, long long& value)
+{
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    if (pos == text.size())
+        return false;
+    unsigned long long magnitude = 0;
+    const unsigned long long limit = negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : LLONG_MAX;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9')
+            return false;
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
+    return true;
+}
+
+int DecimalOrZero(std::string_view text)
+{
+    long long value = 0;
+    if (!ParseDecimal(text, value) || value < INT_MIN || value > INT_MAX)
+        return 0;
+    return static_cast<int>(value);
 }
 
 void SplitText(std::string_view text, std::string_view delimiter, std::vector<std::string>& pieces)

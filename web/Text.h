@@ -9,6 +9,28 @@
 
 namespace web {
 
+// Whether byte opens a double-byte character of code page 932.
+constexpr bool IsLeadByte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+// The ASCII capital letters as small ones; every other byte unchanged.
+constexpr char FoldAscii(char byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// Whole-text equality of code page 932 texts, folding ASCII letters only; the second byte of a
+// double-byte character is compared exactly, since many of them have the values of ASCII letters.
+bool SameTextIgnoreCase(std::string_view a, std::string_view b);
+
+// A whole text of decimal digits with an optional sign that fits in a long long; false otherwise.
+bool ParseDecimal(std::string_view text, long long& value);
+
+// A decimal text read as an int, 0 when it is not one.
+int DecimalOrZero(std::string_view text);
+
 // Removes every byte of value 32 or less from both ends.
 std::string Trim(std::string_view text);
 // The same without a copy: a view into text.
@@ -25,6 +47,10 @@ std::string Cp932ToUtf8(std::string_view cp932);
 
 // Removes every tag "<[^>]*>" (a tag is replaced by nothing).
 std::string StripTags(std::string_view text);
+
+// The text of a raw UTF-8 page line: trimmed, converted to code page 932, stripped of tags and
+// trimmed again.
+std::string CleanLine(std::string_view rawLine);
 
 // Appends the non-empty pieces of text between occurrences of delimiter to pieces. Code page 932
 // aware: a match never starts on the second byte of a double-byte character.

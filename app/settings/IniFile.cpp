@@ -8,37 +8,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "web/Text.h"
+
 namespace {
-
-bool IsLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
-unsigned char FoldAscii(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// ASCII letters fold; the second byte of a double-byte character is compared exactly, since many of
-// them have the values of ASCII letters.
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (IsLeadByte(ca) && i + 1 < a.size()) {
-            if (ca != cb || a[i + 1] != b[i + 1])
-                return false;
-            ++i;
-        } else if (FoldAscii(ca) != FoldAscii(cb)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view TrimBlanks(std::string_view text)
 {
@@ -106,7 +78,7 @@ std::optional<SectionRange> FindSection(const std::vector<std::string>& lines, s
 {
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto name = SectionName(lines[i]);
-        if (!name || !SameName(*name, section))
+        if (!name || !web::SameTextIgnoreCase(*name, section))
             continue;
         size_t end = i + 1;
         while (end < lines.size() && !SectionName(lines[end]))
@@ -208,7 +180,7 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
         return std::nullopt;
     for (size_t i = range->header + 1; i < range->end; ++i) {
         const auto entry = ParseKeyLine(lines[i]);
-        if (entry && SameName(entry->key, key))
+        if (entry && web::SameTextIgnoreCase(entry->key, key))
             return std::string(CutValue(entry->value, kIniValueLimit));
     }
     return std::nullopt;
@@ -243,7 +215,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     size_t insertAt = range->header + 1;
     for (size_t i = range->header + 1; i < range->end; ++i) {
         const auto entry = ParseKeyLine(lines[i]);
-        if (entry && SameName(entry->key, key)) {
+        if (entry && web::SameTextIgnoreCase(entry->key, key)) {
             lines[i] = std::move(line);
             return;
         }
