@@ -30,7 +30,7 @@ std::optional<std::string_view> SectionName(std::string_view line)
         return std::nullopt;
     size_t i = 1;
     while (i < text.size() && text[i] != ']')
-        i += (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+        i += (web::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
     return TrimBlanks(text.substr(1, i - 1));
 }
 
@@ -60,7 +60,7 @@ std::string_view CutValue(std::string_view value, size_t limit)
         return value;
     size_t end = 0;
     while (end < limit) {
-        const size_t width = IsLeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
+        const size_t width = web::IsLeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
         if (end + width > limit)
             break;
         end += width;
