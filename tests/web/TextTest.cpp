@@ -280,4 +280,35 @@ TEST(StartsWith, ComparesTheFirstBytes)
     EXPECT_FALSE(web::StartsWith("<d", "<di"));
 }
 
+// Whole decimal texts only, with the limits of long long; a failed read leaves the value alone.
+TEST(ParseDecimal, ReadsWholeDecimalTextsWithinRange)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        long long value;
+    };
+    const std::vector<Case> cases = {
+        {"0", true, 0},
+        {"+42", true, 42},
+        {"-42", true, -42},
+        {"9223372036854775807", true, 9223372036854775807LL},
+        {"-9223372036854775808", true, -9223372036854775807LL - 1},
+        {"9223372036854775808", false, 7},
+        {"", false, 7},
+        {"-", false, 7},
+        {"+-5", false, 7},
+        {" 5", false, 7},
+        {"5x", false, 7},
+    };
+    for (const Case& c : cases) {
+        long long value = 7;
+        EXPECT_EQ(web::ParseDecimal(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+    EXPECT_EQ(web::DecimalOrZero("2147483648"), 0);
+    EXPECT_EQ(web::DecimalOrZero("-2147483648"), -2147483647 - 1);
+}
+
 } // namespace
