@@ -31,7 +31,7 @@ const std::string& FiftyCardPage()
     static const std::string page = [] {
         std::vector<std::string> cards;
         for (int n = 0; n < 52; ++n) {
-            testsupport::TodayCardSpec card;
+            testsupport::TodayCardFields card;
             const int item = n < 2 ? 10 + n : n - 2;
             card.id = (item % 5 == 4 ? "z" : "s") + std::to_string(1238539600 + item);
             card.flea = item % 5 == 4;

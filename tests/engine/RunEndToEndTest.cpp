@@ -276,7 +276,7 @@ TEST_F(RunEndToEndTest, DetailedRunReadsItemPagesAfterTheDuplicateTest)
                        "href=\"https://paypayfleamarket.yahoo.co.jp/item/z2\"\n</li>\n" +
                        PageTail();
     site.SetPage(kSite, "/search/search?&va=x&s1=score2&mode=2", {page});
-    // Item pages of the specified layouts holding one value each.
+    // Item pages of the line markup holding one value each.
     site.SetPage("page.auctions.yahoo.co.jp", "/jp/auction/k1",
                  {"<html>\n<th>個数</th>\n<td>1</td>\n</tr>\n</html>\n"});
     site.SetPage("paypayfleamarket.yahoo.co.jp", "/item/z2",

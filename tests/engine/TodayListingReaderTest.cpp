@@ -18,7 +18,7 @@ namespace {
 using engine::ResultLayout;
 using testsupport::Card2022;
 using testsupport::Card2026;
-using testsupport::TodayCardSpec;
+using testsupport::TodayCardFields;
 using testsupport::TodayPage;
 
 std::string Utf8(const std::string& cp932)
@@ -56,7 +56,7 @@ std::string LineMarkupPage(const std::string& count, const std::string& blocks)
 
 TEST(ResultLayout, EachPageGoesToItsReader)
 {
-    TodayCardSpec flea;
+    TodayCardFields flea;
     flea.id = "z123456789";
     flea.flea = true;
     const struct
@@ -165,7 +165,7 @@ TEST(TodayReader, OfflineSiteKeywordPage)
 
 TEST(TodayReader, ReadsTheColumnsOfBothForms)
 {
-    TodayCardSpec card2022;
+    TodayCardFields card2022;
     card2022.seller = "camera_shop";
     const struct
     {
@@ -214,7 +214,7 @@ TEST(TodayReader, ReadsTheColumnsOfBothForms)
 
 TEST(TodayReader, FleaMarketCardGivesWhatItHas)
 {
-    TodayCardSpec flea;
+    TodayCardFields flea;
     flea.id = "z412345678";
     flea.flea = true;
     flea.price = 5800;
@@ -237,7 +237,7 @@ TEST(TodayReader, FleaMarketCardGivesWhatItHas)
 
 TEST(TodayReader, CardWithoutBuyNowLeavesItEmpty)
 {
-    TodayCardSpec card;
+    TodayCardFields card;
     card.buyNow = 0;
     for (const std::string& text : {Card2026(card), Card2022(card)}) {
         const auto reading = engine::ReadResultPage(TodayPage("1件", {text}));
@@ -249,15 +249,15 @@ TEST(TodayReader, CardWithoutBuyNowLeavesItEmpty)
 
 TEST(TodayReader, PromotedRepeatIsDroppedOtherPromotedCardsStay)
 {
-    auto spec = [](const std::string& id, const std::string& module) {
-        TodayCardSpec card;
+    auto cardOf = [](const std::string& id, const std::string& module) {
+        TodayCardFields card;
         card.id = id;
         card.module = module;
         return card;
     };
     const auto reading = engine::ReadResultPage(TodayPage(
-        "142件", {Card2026(spec("s100", "sfdu")), Card2026(spec("s200", "sfdu")), Card2026(spec("s300", "aal")),
-                  Card2026(spec("s100", "aal")), Card2026(spec("s300", "aal"))}));
+        "142件", {Card2026(cardOf("s100", "sfdu")), Card2026(cardOf("s200", "sfdu")), Card2026(cardOf("s300", "aal")),
+                  Card2026(cardOf("s100", "aal")), Card2026(cardOf("s300", "aal"))}));
     std::vector<std::string> ids;
     for (const auto& card : reading.cards)
         ids.push_back(card.record[engine::AuctionId] + (card.promoted ? "*" : ""));
@@ -272,7 +272,7 @@ TEST(TodayReader, AtMostTwentyCardsAndCardsWithoutIdsCounted)
 {
     std::vector<std::string> cards;
     for (int n = 0; n < 50; ++n) {
-        TodayCardSpec card;
+        TodayCardFields card;
         card.id = n % 10 == 9 ? "" : "x" + std::to_string(1000000000 + n);
         cards.push_back(n % 2 ? Card2026(card) : Card2022(card));
     }

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-struct TodayCardSpec
+struct TodayCardFields
 {
     std::string id = "s1238539612";
     std::string titleAttribute = "ニコン Z6 &amp; 24-70mm キット"; // as written in the attribute
@@ -40,7 +40,7 @@ inline std::string Yen(int value)
     return grouped + "円";
 }
 
-inline std::string ItemLink(const TodayCardSpec& card, bool form2022)
+inline std::string ItemLink(const TodayCardFields& card, bool form2022)
 {
     if (card.flea)
         return "https://paypayfleamarket.yahoo.co.jp/item/" + card.id;
@@ -48,7 +48,7 @@ inline std::string ItemLink(const TodayCardSpec& card, bool form2022)
                     : "https://auctions.yahoo.co.jp/jp/auction/" + card.id;
 }
 
-inline std::string ClParams(const TodayCardSpec& card, const std::string& link)
+inline std::string ClParams(const TodayCardFields& card, const std::string& link)
 {
     return "_cl_vmodule:" + card.module + ";_cl_link:" + link +
            ";_cl_position:1;cpsf:" + std::to_string(card.currentFee) + ";bnpsf:" + std::to_string(card.buyNowFee) +
@@ -56,7 +56,7 @@ inline std::string ClParams(const TodayCardSpec& card, const std::string& link)
 }
 
 // 2022 shows "-" for a missing buy-now price; 2026 leaves the price out.
-inline std::string PriceInfo(const TodayCardSpec& card, const std::string& separator, bool showNoBuyNow)
+inline std::string PriceInfo(const TodayCardFields& card, const std::string& separator, bool showNoBuyNow)
 {
     const int buyNow = card.flea ? card.price : card.buyNow;
     return "<div class=\"Product__priceInfo\">" + separator +
@@ -71,7 +71,7 @@ inline std::string PriceInfo(const TodayCardSpec& card, const std::string& separ
            "<p class=\"Product__postage\">＋送料" + std::to_string(card.currentFee) + "円</p>" + separator + "</div>";
 }
 
-inline std::string Icons(const TodayCardSpec& card, size_t from)
+inline std::string Icons(const TodayCardFields& card, size_t from)
 {
     std::string icons;
     for (size_t i = from; i < card.icons.size(); ++i)
@@ -81,7 +81,7 @@ inline std::string Icons(const TodayCardSpec& card, size_t from)
 }
 
 // The 2026 form: each attribute on its own line.
-inline std::string Card2026(const TodayCardSpec& card)
+inline std::string Card2026(const TodayCardFields& card)
 {
     const std::string link = ItemLink(card, false);
     std::string attributes = "      data-auction-id=\"" + card.id + "\"\n      data-auction-title=\"" +
@@ -124,7 +124,7 @@ inline std::string Card2026(const TodayCardSpec& card)
 }
 
 // The 2022 form: every tag on one line, the time in the image block, the seller's Yahoo ID on the bonus.
-inline std::string Card2022(const TodayCardSpec& card)
+inline std::string Card2022(const TodayCardFields& card)
 {
     const std::string link = ItemLink(card, true);
     const std::string attributes = " data-auction-id=\"" + card.id + "\" data-auction-title=\"" + card.titleAttribute +
