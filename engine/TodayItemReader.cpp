@@ -34,7 +34,6 @@ struct Texts
     std::string domestic = web::Sjis("対応しない");
     std::string easyPayment = web::Sjis("Yahoo!かんたん決済");
     std::string listSeparator = web::Sjis("、");
-    std::string pathSeparator = web::Sjis(" ＞ ");
     std::string freeShipping = web::Sjis("送料無料");
     std::string open = web::Sjis("（");
     std::string close = web::Sjis("）");
@@ -237,30 +236,7 @@ void ReadSeller(Element item, ItemRecord& record, ItemRecord& listing)
 
 std::string CategoryNames(Element item)
 {
-    std::string path;
-    const auto steps = todayjson::ArrayAt(item, {"category", "path"});
-    if (!steps)
-        return path;
-    for (Element step : *steps) {
-        // The root (0, "オークション") is left out, as the 2020 category path leaves it out.
-        const std::optional<Element> id = todayjson::At(step, {"id"});
-        if (id) {
-            const auto number = todayjson::AsInteger(*id);
-            const auto text = todayjson::AsString(*id);
-            if ((number && *number == 0) || (text && *text == "0"))
-                continue;
-        }
-        const auto name = todayjson::StringAt(step, {"name"});
-        if (!name)
-            continue;
-        const std::string converted = FieldText(*name);
-        if (converted.empty())
-            continue;
-        if (!path.empty())
-            path += Jp().pathSeparator;
-        path += converted;
-    }
-    return path;
+    return todayjson::CategoryNamesAt(item, {"category", "path"});
 }
 
 void ReadImages(Element item, ItemRecord& record)

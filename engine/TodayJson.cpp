@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/TodayPage.h"
+#include "web/Text.h"
+
 namespace engine::todayjson {
 
 bool Document::Parse(std::string_view json)
@@ -107,6 +110,33 @@ std::optional<Array> ArrayAt(Element from, std::initializer_list<std::string_vie
     if (!element || element->get_array().get(array) != simdjson::SUCCESS)
         return std::nullopt;
     return array;
+}
+
+std::string CategoryNamesAt(Element from, std::initializer_list<std::string_view> path)
+{
+    static const std::string separator = web::Sjis(" ＞ ");
+    std::string names;
+    const auto steps = ArrayAt(from, path);
+    if (!steps)
+        return names;
+    for (Element step : *steps) {
+        if (const auto id = At(step, {"id"})) {
+            const auto number = AsInteger(*id);
+            const auto text = AsString(*id);
+            if ((number && *number == 0) || (text && *text == "0"))
+                continue;
+        }
+        const auto name = StringAt(step, {"name"});
+        if (!name)
+            continue;
+        const std::string converted = FieldText(*name);
+        if (converted.empty())
+            continue;
+        if (!names.empty())
+            names += separator;
+        names += converted;
+    }
+    return names;
 }
 
 } // namespace engine::todayjson

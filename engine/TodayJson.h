@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <simdjson.h>
@@ -39,6 +40,9 @@ std::optional<double> NumberAt(Element from, std::initializer_list<std::string_v
 std::optional<bool> BoolAt(Element from, std::initializer_list<std::string_view> path);
 std::optional<Array> ArrayAt(Element from, std::initializer_list<std::string_view> path);
 bool IsObject(Element element);
+// The names of a category path array at path ([{id, name}, ...]) as code page 932 text joined by
+// " ＞ ", the root (id 0, "オークション") left out as the line-markup path leaves it out.
+std::string CategoryNamesAt(Element from, std::initializer_list<std::string_view> path);
 
 // The value as the above, for an element already in hand.
 std::optional<std::string_view> AsString(Element element);

@@ -20,7 +20,6 @@ constexpr long long kNewItemSeconds = 24 * 3600;
 
 struct Texts
 {
-    std::string pathSeparator = web::Sjis(" ＞ ");
     std::string listSeparator = web::Sjis("、");
     std::string newItem = web::Sjis("新着");
     std::string freeShipping = web::Sjis("送料無料");
@@ -36,29 +35,7 @@ const Texts& Jp()
 
 std::string CategoryNames(Element item)
 {
-    std::string path;
-    const auto steps = todayjson::ArrayAt(item, {"categoryPath"});
-    if (!steps)
-        return path;
-    for (Element step : *steps) {
-        // The root (0, "オークション") is left out.
-        if (const auto id = todayjson::At(step, {"id"})) {
-            const auto number = todayjson::AsInteger(*id);
-            const auto text = todayjson::AsString(*id);
-            if ((number && *number == 0) || (text && *text == "0"))
-                continue;
-        }
-        const auto name = todayjson::StringAt(step, {"name"});
-        if (!name)
-            continue;
-        const std::string converted = FieldText(*name);
-        if (converted.empty())
-            continue;
-        if (!path.empty())
-            path += Jp().pathSeparator;
-        path += converted;
-    }
-    return path;
+    return todayjson::CategoryNamesAt(item, {"categoryPath"});
 }
 
 // The full-size image: the thumbnail address's part after "/i/", without its query, on https.

@@ -454,29 +454,6 @@ Session::~Session()
         curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
-bool IsProxyAddress(const std::string& text)
-{
-    CURLU* url = curl_url();
-    if (url == nullptr)
-        return false;
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(url, &curl_url_cleanup);
-    if (curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-        return false;
-    auto part = [&](CURLUPart which) {
-        char* value = nullptr;
-        if (curl_url_get(url, which, &value, 0) != CURLUE_OK || value == nullptr)
-            return std::string();
-        std::string copy = value;
-        curl_free(value);
-        return copy;
-    };
-    const std::string scheme = part(CURLUPART_SCHEME);
-    const bool knownScheme = scheme == "http" || scheme == "https" || scheme == "socks5" || scheme == "socks5h";
-    const std::string path = part(CURLUPART_PATH);
-    return knownScheme && !part(CURLUPART_HOST).empty() && (path.empty() || path == "/") &&
-           part(CURLUPART_QUERY).empty() && part(CURLUPART_FRAGMENT).empty() && text.find("://") != std::string::npos;
-}
-
 void InitNetwork()
 {
     // Should this fail, every transfer fails to start and leaves no file, which callers handle.

@@ -52,10 +52,6 @@ class Session
     void* share_ = nullptr;
 };
 
-// Whether text is a proxy address the downloads can use: scheme http, https, socks5 or socks5h, a
-// host, an optional port, nothing else.
-bool IsProxyAddress(const std::string& text);
-
 enum class FetchStatus
 {
     Stored,      // the whole answer arrived and is in the file

@@ -36,13 +36,6 @@ bool GetPart(CURLU* url, CURLUPart part, unsigned flags, std::string& value)
     return true;
 }
 
-bool SameHost(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    return std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
 bool HostAllowed(const std::string& host, AddressKind kind)
 {
     static constexpr std::array kSearchHosts{hosts::kAuctionSite};
@@ -51,7 +44,7 @@ bool HostAllowed(const std::string& host, AddressKind kind)
     static constexpr std::array kShipmentsHosts{hosts::kItemsApi};
     auto anyOf = [&host](const auto& names) {
         for (const char* name : names) {
-            if (SameHost(host, name))
+            if (SameTextIgnoreCase(host, name))
                 return true;
         }
         return false;
@@ -119,6 +112,22 @@ std::string EncodeAddressValue(std::string_view value)
         }
     }
     return encoded;
+}
+
+bool IsProxyAddress(const std::string& text)
+{
+    const std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    if (!url || text.find("://") == std::string::npos ||
+        curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return false;
+    std::string scheme, host, path, query, fragment;
+    GetPart(url.get(), CURLUPART_SCHEME, 0, scheme);
+    GetPart(url.get(), CURLUPART_HOST, 0, host);
+    GetPart(url.get(), CURLUPART_PATH, 0, path);
+    GetPart(url.get(), CURLUPART_QUERY, 0, query);
+    GetPart(url.get(), CURLUPART_FRAGMENT, 0, fragment);
+    const bool knownScheme = scheme == "http" || scheme == "https" || scheme == "socks5" || scheme == "socks5h";
+    return knownScheme && !host.empty() && (path.empty() || path == "/") && query.empty() && fragment.empty();
 }
 
 } // namespace web

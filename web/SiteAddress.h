@@ -25,4 +25,8 @@ bool IsSiteAddress(const std::string& address, AddressKind kind);
 // that a value put into a path or a query cannot add parameters, segments or a fragment.
 std::string EncodeAddressValue(std::string_view value);
 
+// Whether text is a proxy address the downloads can use: scheme http, https, socks5 or socks5h, a
+// host, an optional port and user info, nothing else.
+bool IsProxyAddress(const std::string& text);
+
 } // namespace web

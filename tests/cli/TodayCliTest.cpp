@@ -3,149 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "tests/testsite/TestSite.h"
-
-extern char** environ;
+#include "tests/cli/CliFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kSiteRoot = LOTSCOPE_SITE_ROOT;
-const char* const kCliPath = LOTSCOPE_CLI_PATH;
-const char* const kDbPath = LOTSCOPE_DB_PATH;
-const char* const kExpectedDir = LOTSCOPE_EXPECTED_DIR;
+using namespace clitest;
 
 const std::string kSearch = "https://auctions.yahoo.co.jp/search/search?&va=";
 const std::string kQuery = "&s1=score2&mode=2";
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Every row ends with its acquisition time ("yyyy/MM/dd HH:mm", code page 932 digits are ASCII):
-// it is replaced by "TIME" before the bytes are compared. rows counts the rows that had one.
-std::string MaskTimestamps(const std::string& csv, int& rows)
-{
-    static const std::string pattern = "\"dddd/dd/dd dd:dd\"\r\n";
-    std::string masked;
-    rows = 0;
-    for (size_t pos = 0; pos < csv.size();) {
-        size_t end = csv.find("\r\n", pos);
-        end = end == std::string::npos ? csv.size() : end + 2;
-        std::string line = csv.substr(pos, end - pos);
-        if (line.size() >= pattern.size()) {
-            const size_t start = line.size() - pattern.size();
-            bool matches = true;
-            for (size_t i = 0; i < pattern.size() && matches; ++i) {
-                const char c = line[start + i];
-                matches = pattern[i] == 'd' ? (c >= '0' && c <= '9') : c == pattern[i];
-            }
-            if (matches) {
-                line.replace(start, pattern.size(), "\"TIME\"\r\n");
-                ++rows;
-            }
-        }
-        masked += line;
-        pos = end;
-    }
-    return masked;
-}
-
-struct CliResult
-{
-    int exitCode = -1;
-    std::string errorText;
-};
-
-class TodayCliTest : public ::testing::Test
+class TodayCliTest : public CliFixture
 {
   protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("lotscope-today-cli-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "db");
-        fs::copy_file(kCliPath, folder_ / "lotscope-cli");
-        fs::copy_file(kDbPath, folder_ / "db" / "lt_data.db");
-        site_ = std::make_unique<testsite::TestSite>(kSiteRoot);
-        ASSERT_TRUE(site_->Start());
-        site_->ExportEnvironment();
-    }
-
-    void TearDown() override
-    {
-        site_->Stop();
-        fs::remove_all(folder_);
-    }
-
+    // Each run's requests alone.
     CliResult Run(const std::vector<std::string>& args)
     {
         site_->ClearRequests();
-        std::vector<std::string> all{(folder_ / "lotscope-cli").string()};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const std::string errPath = (folder_ / "stderr.txt").string();
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        EXPECT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        CliResult result;
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.errorText = ReadFile(errPath);
-        return result;
+        return CliFixture::Run(args);
     }
-
-    std::vector<std::string> RequestedAddresses() const
-    {
-        std::vector<std::string> addresses;
-        for (const auto& r : site_->Requests())
-            addresses.push_back(std::string(r.https ? "https://" : "http://") + r.host + r.target);
-        return addresses;
-    }
-
-    std::string Expected(const std::string& name) const { return ReadFile(fs::path(kExpectedDir) / name); }
 
     // The CSV written, timestamps masked; rows receives the number of rows.
-    std::string Csv(int& rows) const { return MaskTimestamps(ReadFile(folder_ / "out.csv"), rows); }
+    std::string Csv(int& rows) const { return MaskTimestamps(ReadFile(folder_ / "out.csv"), &rows); }
 
     std::string Out() const { return (folder_ / "out.csv").string(); }
-
-    fs::path folder_;
-    std::unique_ptr<testsite::TestSite> site_;
 };
 
 // Keyword and category searches over result pages of the 2022 and 2026 markup: one request each,
