@@ -565,6 +565,7 @@ void TFrmMain::btnActionClick()
     job.imageDir = FileSystemPath(Trimmed(txtDirPath->text()));
     job.topCategory = cmbCtgr->currentIndex();
     job.topCategoryName = ToCp932(cmbCtgr->currentText());
+    job.maxItems = spnMaxItems->value();
 
     const std::string priceMinBefore = job.priceMin;
     const std::string priceMaxBefore = job.priceMax;
@@ -916,6 +917,7 @@ void TFrmMain::btnClearClick()
                            chkCondition[6], chkItem, chkSeller, chkDetail, chkImgSave})
         box->setChecked(false);
     btnDirPath->setEnabled(false);
+    spnMaxItems->setValue(kMaxItemsDefault);
 
     if (cmbCtgr->currentIndex() != 0) {
         cmbCtgr->setCurrentIndex(0);
@@ -952,6 +954,7 @@ void TFrmMain::LoadSettings()
     chkSeller->setChecked(settings.checkSeller);
     chkDetail->setChecked(settings.checkDetail);
     chkImgSave->setChecked(settings.checkImage);
+    spnMaxItems->setValue(settings.maxItems);
 
     if (settings.price == 1 || settings.price == 2) {
         cmbPrice->setCurrentIndex(settings.price);
@@ -998,6 +1001,7 @@ void TFrmMain::SaveSettings()
     settings.checkSeller = chkSeller->isChecked();
     settings.checkDetail = chkDetail->isChecked();
     settings.checkImage = chkImgSave->isChecked();
+    settings.maxItems = spnMaxItems->value();
     std::vector<bool> checked;
     checked.reserve(nodes.size());
     for (QTreeWidgetItem* node : nodes)

@@ -48,13 +48,13 @@ _lotscope_cli()
         --output|--images)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --keyword|--min|--max|--seller|--proxy)
+        --keyword|--min|--max|--seller|--proxy|--max-items)
             return ;;
     esac
 
     if [[ "$cur" == -* || -z "$cur" ]]; then
         COMPREPLY=($(compgen -W "--output --keyword --category --sub --buy --price-kind --min --max --status
-            --seller-kind --order --condition --detail --seller --images --encoding --proxy --list-categories
+            --seller-kind --order --condition --detail --seller --images --max-items --encoding --proxy --list-categories
             --build-categories --layout --version --help" -- "$cur"))
     fi
 }

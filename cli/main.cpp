@@ -22,6 +22,7 @@
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
 #include "category/TodayCategoryBuilder.h"
+#include "cli/MaxItemsOption.h"
 #include "desktop/DataFolder.h"
 #include "engine/CsvWriter.h"
 #include "engine/JobCheck.h"
@@ -159,6 +160,8 @@ std::string Usage()
            "  --detail             open every item's page for the 41-column detailed rows\n"
            "  --seller ID          seller mode: the listings of one seller\n"
            "  --images DIR         save the item images into DIR\n"
+           "  --max-items N        the items each search takes, 1 to 5000 (default 20: the first page);\n"
+           "                       beyond 20 a search follows its pages, each after the 300 ms pause\n"
            "  --encoding WORD      the CSV file's bytes: cp932 (the default) or utf-8 (no byte-order mark)\n"
            "  --proxy URL          download through this proxy (http://, https:// or socks5://HOST:PORT);\n"
            "                       else LOTSCOPE_PROXY, else Proxy in section Config of db/lt.ini\n"
@@ -304,6 +307,12 @@ Options ParseArguments(int argc, char** argv)
         } else if (arg == "--seller") {
             job.sellerMode = true;
             options.typed.sellerId = value();
+        } else if (arg == "--max-items") {
+            std::string refusal;
+            const std::optional<int> maxItems = cli::ParseMaxItems(value(), refusal);
+            if (!maxItems)
+                throw UsageError{refusal};
+            job.maxItems = *maxItems;
         } else if (arg == "--images") {
             job.saveImages = true;
             job.imageDir = value();

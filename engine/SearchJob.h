@@ -9,6 +9,15 @@
 
 namespace engine {
 
+// The items each search of a run takes: 1 to 5000, 20 unless the user asks for another number.
+inline constexpr int kDefaultMaxItems = 20;
+inline constexpr int kMaxItemsLimit = 5000;
+
+constexpr bool IsMaxItemsAllowed(long long n)
+{
+    return n >= 1 && n <= kMaxItemsLimit;
+}
+
 // One category search of a run: the category's site code and the name the status line shows.
 struct SearchTarget
 {
@@ -57,6 +66,9 @@ struct SearchJob
     // No entry: one search over the top category, or over every category.
     std::vector<std::optional<SearchTarget>> searches;
     std::string outputPath; // a file-system path (UTF-8)
+    // The items each search takes (1 to 5000). Up to 20 a search reads its first page only; beyond,
+    // it follows its pages until it has them (engine/run/Paging.h).
+    int maxItems = kDefaultMaxItems;
     // The category store's names by site code (code page 932), every level: today's result cards
     // carry only a path of category IDs, and the engine names them from this. Filled by the starter.
     std::map<std::string, std::string> categoryNames;

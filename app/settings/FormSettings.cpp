@@ -40,6 +40,7 @@ constexpr SettingsKey kSettingsKeys[] = {
     {"CheckDetail", [](FormSettings& s) -> FieldRef { return &s.checkDetail; }},
     {"CheckImage", [](FormSettings& s) -> FieldRef { return &s.checkImage; }},
     {"TreeList", [](FormSettings& s) -> FieldRef { return &s.treeList; }},
+    {"MaxItems", [](FormSettings& s) -> FieldRef { return &s.maxItems; }},
 };
 
 template <class... Ts> struct Overloaded : Ts...
@@ -99,6 +100,8 @@ bool ReadFormSettings(const std::string& path, FormSettings& settings)
             },
             target);
     }
+    if (read.maxItems < kMaxItemsLowest || read.maxItems > kMaxItemsHighest)
+        read.maxItems = kMaxItemsDefault;
     settings = std::move(read);
     return true;
 }

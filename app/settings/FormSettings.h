@@ -10,6 +10,11 @@
 inline constexpr const char* kSettingsRelativePath = "db/lt.ini"; // beside the executable
 inline constexpr const char* kSettingsSection = "Config";
 
+// The items each search takes, as the window's spin box offers them.
+inline constexpr int kMaxItemsDefault = 20;
+inline constexpr int kMaxItemsLowest = 20;
+inline constexpr int kMaxItemsHighest = 5000;
+
 // Every input of the search form, in the order the keys are written. The member initialisers are the
 // defaults of keys absent from the file (ImageDir's default is empty).
 struct FormSettings
@@ -30,6 +35,7 @@ struct FormSettings
     bool checkDetail = false;         // CheckDetail: chkDetail
     bool checkImage = false;          // CheckImage: chkImgSave
     std::string treeList;             // TreeList: "1"/"0" per tree node in index order
+    int maxItems = kMaxItemsDefault;  // MaxItems: spnMaxItems, 20 to 5000 (any other value reads as 20)
 
     bool operator==(const FormSettings&) const = default;
 };
@@ -48,7 +54,7 @@ std::vector<std::string_view> FormSettingsKeys();
 
 // False when the file does not exist or cannot be read (settings is left untouched, the window keeps
 // its designed defaults). Otherwise every field is set: from its key, or its default when the key is
-// absent or (for numbers) not a number.
+// absent or (for numbers) not a number; MaxItems also when it is outside 20 to 5000.
 bool ReadFormSettings(const std::string& path, FormSettings& settings);
 
 // Writes every key; keys already in the file are replaced where they stand, the rest of the file is

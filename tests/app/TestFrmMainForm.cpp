@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -102,7 +103,7 @@ class TestFrmMainForm : public QObject
         Window w;
         QVERIFY(w.folder.Ready());
         w.Show();
-        QCOMPARE(w.frame->size(), QSize(552, 550));
+        QCOMPARE(w.frame->size(), QSize(552, 574));
         QCOMPARE(w.frame->minimumSize(), w.frame->maximumSize());
         QVERIFY(!(w.frame->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.frame->windowTitle(), QStringLiteral("Lotscope"));
@@ -112,9 +113,19 @@ class TestFrmMainForm : public QObject
         QCOMPARE(w.operator()<QLineEdit>("txtDirPath")->font().family(), QStringLiteral("IPAGothic"));
 
         QCOMPARE(w.operator()<QWidget>("grp01")->geometry(), QRect(8, 12, 249, 204));
-        QCOMPARE(w.operator()<QWidget>("btnCancel")->geometry(), QRect(8, 489, 249, 28));
-        QCOMPARE(w.operator()<QWidget>("TreeView")->geometry(), QRect(269, 82, 275, 436));
-        QCOMPARE(w.operator()<QWidget>("prgBar")->geometry(), QRect(0, 534, 552, 16));
+        // The row of 取得件数 below the image folder makes データ取得設定 and the window 24 pixels taller.
+        QCOMPARE(w.operator()<QWidget>("grp03")->geometry(), QRect(8, 313, 249, 161));
+        QCOMPARE(w.operator()<QWidget>("btnCancel")->geometry(), QRect(8, 513, 249, 28));
+        QCOMPARE(w.operator()<QWidget>("TreeView")->geometry(), QRect(269, 82, 275, 460));
+        QCOMPARE(w.operator()<QWidget>("prgBar")->geometry(), QRect(0, 558, 552, 16));
+        auto* maxItems = w.operator()<QSpinBox>("spnMaxItems");
+        QCOMPARE(maxItems->geometry(), QRect(76, 129, 72, 20));
+        QCOMPARE(maxItems->parentWidget()->objectName(), QStringLiteral("grp03"));
+        QCOMPARE(maxItems->minimum(), 20);
+        QCOMPARE(maxItems->maximum(), 5000);
+        QCOMPARE(maxItems->singleStep(), 20);
+        QCOMPARE(maxItems->value(), 20);
+        QCOMPARE(w.operator()<QLabel>("lblMaxItems")->text(), QStringLiteral("取得件数 : "));
         QCOMPARE(w.operator()<QWidget>("priceMaxEdit")->geometry(), QRect(164, 95, 72, 20));
         QCOMPARE(w.operator()<QWidget>("priceMinEdit")->parentWidget()->objectName(), QStringLiteral("grp01"));
         QCOMPARE(w.operator()<QWidget>("priceMaxEdit")->property("tag").toInt(), 2);
@@ -148,7 +159,8 @@ class TestFrmMainForm : public QObject
         QCOMPARE(NextTabStop(w.operator()<QWidget>("cmbPrice")), w.operator()<QWidget>("priceMinEdit"));
         QCOMPARE(NextTabStop(w.operator()<QWidget>("priceMaxEdit")), w.operator()<QWidget>("cmbStatus"));
         QCOMPARE(NextTabStop(w.operator()<QWidget>("chkCondition6")), w.operator()<QWidget>("txtSeller"));
-        QCOMPARE(NextTabStop(w.operator()<QWidget>("btnDirPath")), w.operator()<QWidget>("cmbCtgr"));
+        QCOMPARE(NextTabStop(w.operator()<QWidget>("btnDirPath")), w.operator()<QWidget>("spnMaxItems"));
+        QCOMPARE(NextTabStop(w.operator()<QWidget>("spnMaxItems")), w.operator()<QWidget>("cmbCtgr"));
         QCOMPARE(NextTabStop(w.operator()<QWidget>("TreeView")), w.operator()<QWidget>("btnAction"));
     }
 
@@ -562,6 +574,7 @@ class TestFrmMainForm : public QObject
         w.operator()<QCheckBox>("chkDetail")->setChecked(true);
         w.operator()<QCheckBox>("chkImgSave")->setChecked(true);
         w.operator()<QLineEdit>("txtDirPath")->setText(folder);
+        w.operator()<QSpinBox>("spnMaxItems")->setValue(1000);
         w.dialogs.choices = {w.folder.File(QStringLiteral("run.csv"))};
         w.Start();
 
@@ -577,6 +590,7 @@ class TestFrmMainForm : public QObject
         QVERIFY(job.withDetail && job.saveImages && !job.sellerMode);
         QCOMPARE(QString::fromStdString(job.imageDir), folder + QLatin1Char('/'));
         QCOMPARE(job.topCategory, 1);
+        QCOMPARE(job.maxItems, 1000);
         QCOMPARE(job.topCategoryName, web::Sjis("コンピュータ"));
         QCOMPARE(w.frame->SubCategories(), std::string("0,4,"));
         QCOMPARE(job.topCategoryCode, std::string("23336"));
@@ -590,7 +604,7 @@ class TestFrmMainForm : public QObject
         // The form is locked in the run.
         QVERIFY(w.operator()<QPushButton>("btnCancel")->isEnabled());
         for (const char* name : {"btnAction", "btnClear", "txtWord", "cmbCtgr", "TreeView", "chkItem", "spbExpand",
-                                 "priceMinEdit", "chkDetail", "btnDirPath", "lblWord"})
+                                 "priceMinEdit", "chkDetail", "btnDirPath", "lblWord", "spnMaxItems"})
             QVERIFY2(!w.operator()<QWidget>(name)->isEnabled(), name);
         QVERIFY(w.operator()<QLabel>("img01")->toolTip().isEmpty());
         QCOMPARE(w.operator()<QLabel>("lblStatus")->text(),
@@ -626,6 +640,7 @@ class TestFrmMainForm : public QObject
         w.operator()<QCheckBox>("chkCondition3")->setChecked(true);
         w.operator()<QCheckBox>("chkItem")->setChecked(true);
         Choose(w.operator()<QComboBox>("cmbOrder"), 4);
+        w.operator()<QSpinBox>("spnMaxItems")->setValue(200);
 
         w.operator()<QPushButton>("btnClear")->click(); // answered No
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("変更確認"));
@@ -651,6 +666,7 @@ class TestFrmMainForm : public QObject
         QCOMPARE(w.frame->NodeCount(), 0);
         QVERIFY(!w.Tree()->isEnabled());
         QVERIFY(!w.operator()<QCheckBox>("chkItem")->isChecked());
+        QCOMPARE(w.operator()<QSpinBox>("spnMaxItems")->value(), 20);
     }
 
     void missingDatabaseEndsWithoutWriting_data()
@@ -711,6 +727,7 @@ class TestFrmMainForm : public QObject
         w.operator()<QCheckBox>("chkImgSave")->setChecked(true);
         w.operator()<QLineEdit>("txtDirPath")->setText(QStringLiteral("/srv/画像/"));
         Choose(w.operator()<QComboBox>("cmbStatus"), 2);
+        w.operator()<QSpinBox>("spnMaxItems")->setValue(340);
         QVERIFY(w.frame->close());
         QVERIFY(w.dialogs.shown.empty());
 
@@ -723,6 +740,7 @@ class TestFrmMainForm : public QObject
         QCOMPARE(saved.imageDir, web::Sjis("/srv/画像/"));
         QVERIFY(saved.checkImage && saved.conditions[3] && !saved.conditions[0]);
         QCOMPARE(saved.treeList, std::string("0001110"));
+        QCOMPARE(saved.maxItems, 340);
     }
 
     void settingsRestoreTheTree_data()
@@ -804,6 +822,7 @@ class TestFrmMainForm : public QObject
         stored.order = 3;
         stored.buy = 99; // outside the list
         stored.conditions = {false, true, false, false, false, true};
+        stored.maxItems = 2000;
         QVERIFY(WriteFormSettings(QFile::encodeName(w.folder.SettingsPath()).toStdString(), stored));
         w.Show();
         QCOMPARE(w.operator()<QLineEdit>("txtWord")->text(), QStringLiteral("カメラ"));
@@ -820,6 +839,7 @@ class TestFrmMainForm : public QObject
         QVERIFY(w.operator()<QCheckBox>("chkCondition2")->isChecked());
         QVERIFY(w.operator()<QCheckBox>("chkCondition6")->isChecked());
         QVERIFY(!w.operator()<QCheckBox>("chkCondition1")->isChecked());
+        QCOMPARE(w.operator()<QSpinBox>("spnMaxItems")->value(), 2000);
     }
 
     void absentImageDirKeyGivesAnEmptyFolder()

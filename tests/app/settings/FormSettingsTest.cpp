@@ -33,6 +33,7 @@ FormSettings Filled()
     s.checkDetail = false;
     s.checkImage = true;
     s.treeList = "0110";
+    s.maxItems = 1000;
     return s;
 }
 
@@ -57,7 +58,8 @@ const char* const kFilledFile = "[Config]\r\n"
                                 "CheckSeller=1\r\n"
                                 "CheckDetail=0\r\n"
                                 "CheckImage=1\r\n"
-                                "TreeList=0110\r\n";
+                                "TreeList=0110\r\n"
+                                "MaxItems=1000\r\n";
 
 TEST(FormSettings, NewFileHoldsEveryKeyInOrderByteExact)
 {
@@ -127,6 +129,33 @@ TEST(FormSettings, AbsentAndUnreadableKeysTakeTheirDefaults)
     expected.treeList = "11";
     EXPECT_EQ(read, expected);
     EXPECT_EQ(read.imageDir, "");
+}
+
+// The spin box offers 20 to 5000 items a search: anything else in the file reads as 20.
+TEST(FormSettings, MaxItemsOutsideTheSpinBoxRangeReadsAsTwenty)
+{
+    struct Case
+    {
+        const char* file;
+        int expected;
+    };
+    const Case cases[] = {
+        {"[Config]\r\nWord=x\r\n", 20},      {"[Config]\r\nMaxItems=20\r\n", 20},
+        {"[Config]\r\nMaxItems=5000\r\n", 5000}, {"[Config]\r\nMaxItems=140\r\n", 140},
+        {"[Config]\r\nMaxItems=30\r\n", 30},     {"[Config]\r\nMaxItems=19\r\n", 20},
+        {"[Config]\r\nMaxItems=1\r\n", 20},      {"[Config]\r\nMaxItems=0\r\n", 20},
+        {"[Config]\r\nMaxItems=-100\r\n", 20},   {"[Config]\r\nMaxItems=5001\r\n", 20},
+        {"[Config]\r\nMaxItems=99999999999\r\n", 20}, {"[Config]\r\nMaxItems=many\r\n", 20},
+    };
+    TempFolder folder;
+    const std::string path = folder.File("lt.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFileBytes(path, c.file);
+        FormSettings read = Filled();
+        ASSERT_TRUE(ReadFormSettings(path, read));
+        EXPECT_EQ(read.maxItems, c.expected);
+    }
 }
 
 TEST(FormSettings, MissingFileLeavesTheSettingsAlone)

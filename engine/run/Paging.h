@@ -1,0 +1,67 @@
+// The rules of a search that follows its pages: where the next page is, and when the walk ends.
+// Pure functions; the run's search loop asks them after each page it has read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/SearchJob.h"
+
+namespace engine {
+
+// A search that takes 20 items or fewer reads its first page only, as a search always did (every
+// list the site serves holds at least 20 on a page).
+inline constexpr int kFirstPageOnlyItems = 20;
+
+// The position (counted from 1) of the first item of the next page: the b= value of the page's own
+// next link when it has one that moves on (greater than currentStart, the position the page just
+// read started at), else 1 + the distinct items the pages read so far listed.
+long long NextPageStart(std::optional<long long> nextLinkStart, long long currentStart, int distinctItemsListed);
+
+// The address of a search's page that starts at item start: the search's own address with every
+// filter kept and "&b=start" added. A b= piece already there is replaced; a category listing's
+// address never carries n= (the site's robots rules forbid it there), so one is dropped. The next
+// link's own address is never used: it is the short form and drops the filters (and may name any
+// host), so only its b= value is taken.
+std::string PageAddress(std::string_view searchAddress, long long start);
+
+// Why a search's walk ends after a page, or that it goes on.
+enum class PagingStop
+{
+    None,             // the next page is wanted
+    FirstPageOnly,    // the search asked for 20 items or fewer: one page, as always
+    Stopped,          // the user cancelled
+    Enough,           // the items asked for are taken
+    AnnouncedReached, // as many items taken as the page announced
+    EmptyPage,        // the page listed no item
+    NothingNew,       // the page listed only items earlier pages listed (the site repeats its last page)
+    LastPage,         // a markup that names its next page named none
+};
+
+// What one page of a search gave, as the walk saw it.
+struct PageSeen
+{
+    int itemsListed = 0;             // items the page listed (with an ID)
+    int newItems = 0;                // of them, IDs no earlier page of this search listed
+    bool markupHasNextLinks = false; // the page's markup names its successor (today's result cards)
+    bool nextLinkShown = false;      // and this page did
+};
+
+// The state of the search after the page: items taken so far (rows written or handled), the items
+// asked for and the count the latest page announced (none for a markup that announces none).
+struct SearchSoFar
+{
+    int itemsTaken = 0;
+    int maxItems = kDefaultMaxItems;
+    std::optional<long long> announced;
+    bool stopRequested = false;
+};
+
+// The first reason that ends the walk, in the order of the enum, or None.
+PagingStop AfterPage(const PageSeen& page, const SearchSoFar& search);
+
+// The stop reason's name, for messages and test traces.
+const char* PagingStopName(PagingStop stop);
+
+} // namespace engine
