@@ -1,6 +1,8 @@
 // The next page's address and the end of a search's walk over its pages.
 #include "engine/run/Paging.h"
 
+#include <utility>
+
 namespace engine {
 
 namespace {
@@ -70,6 +72,51 @@ PagingStop AfterPage(const PageSeen& page, const SearchSoFar& search)
     if (page.markupHasNextLinks && !page.nextLinkShown)
         return PagingStop::LastPage;
     return PagingStop::None;
+}
+
+PagedSearch::PagedSearch(std::string searchAddress, int maxItems)
+    : searchAddress_(std::move(searchAddress)), address_(searchAddress_), maxItems_(maxItems)
+{
+}
+
+std::vector<bool> PagedSearch::NoteListed(const std::vector<std::string_view>& ids)
+{
+    std::vector<bool> fresh;
+    fresh.reserve(ids.size());
+    for (const std::string_view id : ids) {
+        if (id.empty()) {
+            fresh.push_back(true);
+            continue;
+        }
+        ++pageListed_;
+        const bool added = listed_.emplace(id).second;
+        if (added)
+            ++pageNew_;
+        fresh.push_back(added);
+    }
+    return fresh;
+}
+
+PagingStop PagedSearch::Next(const PageFacts& facts, int itemsTaken, bool stopRequested)
+{
+    PageSeen page;
+    page.itemsListed = pageListed_;
+    page.newItems = pageNew_;
+    page.markupHasNextLinks = facts.markupHasNextLinks;
+    page.nextLinkShown = facts.next.shown;
+    SearchSoFar search;
+    search.itemsTaken = itemsTaken;
+    search.maxItems = maxItems_;
+    search.announced = facts.announced;
+    search.stopRequested = stopRequested;
+    const PagingStop stop = AfterPage(page, search);
+    pageListed_ = 0;
+    pageNew_ = 0;
+    if (stop != PagingStop::None)
+        return stop;
+    pageStart_ = NextPageStart(facts.next.start, pageStart_, static_cast<int>(listed_.size()));
+    address_ = PageAddress(searchAddress_, pageStart_);
+    return stop;
 }
 
 const char* PagingStopName(PagingStop stop)

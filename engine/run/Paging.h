@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/SearchJob.h"
+#include "engine/pages/today/NextLink.h"
 
 namespace engine {
 
@@ -63,5 +66,46 @@ PagingStop AfterPage(const PageSeen& page, const SearchSoFar& search);
 
 // The stop reason's name, for messages and test traces.
 const char* PagingStopName(PagingStop stop);
+
+// What a page's reading tells of the list beyond it.
+struct PageFacts
+{
+    std::optional<long long> announced; // the count the page announces; none for a markup without one
+    bool markupHasNextLinks = false;    // the markup names its successor in its head
+    NextLink next;                      // what this page named
+};
+
+// One search's walk over its pages, as state without any download: the address of the page to
+// read, the IDs the search's pages listed so far, and the decision after each page. The run's
+// search loop reads the page at PageAddressNow(), hands the IDs of its items to NoteListed (taking
+// an item only where the answer is true, when the search follows pages), and asks Next.
+class PagedSearch
+{
+  public:
+    PagedSearch(std::string searchAddress, int maxItems);
+
+    const std::string& PageAddressNow() const { return address_; }
+    // Beyond 20 items the search follows its pages, and an ID is taken once per search.
+    bool FollowsPages() const { return maxItems_ > kFirstPageOnlyItems; }
+    int MaxItems() const { return maxItems_; }
+
+    // The IDs of the current page's items in page order: for each, whether no earlier item of this
+    // search (on this page or an earlier one) listed it. An empty ID (an item without one) is never
+    // a repeat and is not counted as listed.
+    std::vector<bool> NoteListed(const std::vector<std::string_view>& ids);
+
+    // After the page's items were taken (itemsTaken: the search's items so far): why the walk ends,
+    // or None, and then PageAddressNow() is the next page's.
+    PagingStop Next(const PageFacts& facts, int itemsTaken, bool stopRequested);
+
+  private:
+    std::string searchAddress_;
+    std::string address_;
+    int maxItems_;
+    long long pageStart_ = 1;
+    std::unordered_set<std::string> listed_;
+    int pageListed_ = 0;
+    int pageNew_ = 0;
+};
 
 } // namespace engine

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/run/Paging.h"
 
@@ -105,6 +107,81 @@ TEST(PagingTest, TheWalkEndsForTheFirstReasonThatHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_STREQ(engine::PagingStopName(AfterPage(c.page, c.search)), engine::PagingStopName(c.expected));
+    }
+}
+
+std::vector<std::string> Ids(const char* prefix, int from, int count)
+{
+    std::vector<std::string> ids;
+    for (int n = from; n < from + count; ++n)
+        ids.push_back(prefix + std::to_string(n));
+    return ids;
+}
+
+// Whole walks page by page: the address each page is asked at, which items are new, and the end.
+TEST(PagingTest, APagedSearchWalksFromPageToPage)
+{
+    struct Page
+    {
+        std::vector<std::string> ids;
+        engine::PageFacts facts;
+        int taken; // the search's items after the page
+        std::string address;
+        int fresh;
+        PagingStop stop;
+    };
+    struct Case
+    {
+        const char* name;
+        int maxItems;
+        std::vector<Page> pages;
+    };
+    const std::string s = kSite + "/search/search?&va=x&mode=2";
+    const engine::NextLink none;
+    auto link = [](long long start) { return engine::NextLink{true, start}; };
+    std::vector<std::string> moved = Ids("s", 48, 2);
+    for (const std::string& id : Ids("s", 50, 48))
+        moved.push_back(id);
+    std::vector<std::string> twice = Ids("k", 0, 3);
+    twice.push_back("k1");
+    twice.push_back("");
+    const Case cases[] = {
+        {"today's cards, three pages",
+         200,
+         {{Ids("s", 0, 50), {123, true, link(51)}, 50, s, 50, PagingStop::None},
+          {moved, {122, true, link(101)}, 98, s + "&b=51", 48, PagingStop::None},
+          {Ids("s", 98, 23), {130, true, none}, 121, s + "&b=101", 23, PagingStop::LastPage}}},
+        {"2020 markup: the next start counts distinct items",
+         100,
+         {{Ids("k", 0, 20), {47, false, none}, 20, s, 20, PagingStop::None},
+          {Ids("k", 18, 20), {47, false, none}, 38, s + "&b=21", 18, PagingStop::None},
+          {Ids("k", 38, 9), {47, false, none}, 47, s + "&b=39", 9, PagingStop::AnnouncedReached}}},
+        {"page 1 again for every b=",
+         100,
+         {{Ids("s", 0, 50), {500, true, link(51)}, 50, s, 50, PagingStop::None},
+          {Ids("s", 0, 50), {500, true, link(51)}, 50, s + "&b=51", 0, PagingStop::NothingNew}}},
+        {"repeats on one page, an item without ID",
+         100,
+         {{twice, {300, false, none}, 4, s, 3, PagingStop::None},
+          {{}, {300, false, none}, 4, s + "&b=4", 0, PagingStop::EmptyPage}}},
+        {"20 asked", 20, {{Ids("s", 0, 50), {123, true, link(51)}, 20, s, 50, PagingStop::FirstPageOnly}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PagedSearch search(s, c.maxItems);
+        EXPECT_EQ(search.FollowsPages(), c.maxItems > 20);
+        for (const Page& page : c.pages) {
+            EXPECT_EQ(search.PageAddressNow(), page.address);
+            const std::vector<std::string_view> views(page.ids.begin(), page.ids.end());
+            const std::vector<bool> fresh = search.NoteListed(views);
+            ASSERT_EQ(fresh.size(), page.ids.size());
+            int freshIds = 0;
+            for (size_t i = 0; i < fresh.size(); ++i)
+                freshIds += fresh[i] && !page.ids[i].empty() ? 1 : 0;
+            EXPECT_EQ(freshIds, page.fresh);
+            EXPECT_STREQ(engine::PagingStopName(search.Next(page.facts, page.taken, false)),
+                         engine::PagingStopName(page.stop));
+        }
     }
 }
 
