@@ -121,13 +121,18 @@ TEST_F(PagingCliTest, SearchesFollowTheirPagesUpToTheItemsAskedFor)
 }
 
 // The rows of the three-page keyword search, by ID: page 1's 50 results (its promoted repeats once),
-// page 2 without the two items that moved down from page 1, page 3.
+// page 2 without the two items that moved down from page 1, page 3. Flea-market cards carry z IDs.
 TEST_F(PagingCliTest, ItemsThatMovedOntoTheNextPageAreWrittenOnce)
 {
     ASSERT_EQ(0, Run({"--keyword", "望遠鏡", "--max-items", "500"}).exitCode);
-    std::vector<std::string> expected = CardIds(1000, 50);
-    for (const std::string& id : CardIds(1050, 71))
-        expected.push_back(id);
+    auto id = [](int n, bool flea) { return (flea ? "z" + std::to_string(40000000 + n) : "s" + std::to_string(1238539600 + n)); };
+    std::vector<std::string> expected;
+    for (int n = 0; n < 50; ++n)
+        expected.push_back(id(1000 + n, n % 6 == 5));
+    for (int n = 0; n < 48; ++n)
+        expected.push_back(id(1050 + n, n % 7 == 3));
+    for (int n = 0; n < 23; ++n)
+        expected.push_back(id(1098 + n, false));
     EXPECT_EQ(expected, RowIds(ReadFile(Out())));
 }
 
