@@ -115,6 +115,22 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
     auto otherReader = [](const std::string& name, const std::string& page) {
         return name == "index.html" || page.find("__NEXT_DATA__") != std::string::npos;
     };
+    // The searches of more than one page in today's cards (make_paged_site.py), every page of them.
+    auto pagedToday = [](const std::string& name, const std::string& folderName) {
+        static const char* const keywords[] = {
+            "search?&va=%E6%9C%9B%E9%81%A0%E9%8F%A1&", // 望遠鏡
+            "search?&va=%E9%A1%95%E5%BE%AE%E9%8F%A1&", // 顕微鏡
+            "search?&va=%E4%B8%87%E8%8F%AF%E9%8F%A1&", // 万華鏡
+            "search?&va=%E6%89%8B%E9%8F%A1&",          // 手鏡
+            "search?&va=%E6%8B%A1%E5%A4%A7%E9%8F%A1&", // 拡大鏡
+        };
+        for (const char* keyword : keywords) {
+            if (name.rfind(keyword, 0) == 0)
+                return true;
+        }
+        return folderName == "2084039480";
+    };
+    int pagedPages = 0;
     const std::filesystem::path root = std::filesystem::path(LOTSCOPE_SITE_ROOT) / "auctions.yahoo.co.jp";
     int linePages = 0;
     size_t today = 0;
@@ -131,6 +147,11 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
             SCOPED_TRACE(entry.path().string());
             if (otherReader(name, page))
                 continue;
+            if (pagedToday(name, folderName)) {
+                EXPECT_EQ(engine::DetectResultLayout(page), ResultLayout::TodayCards);
+                ++pagedPages;
+                continue;
+            }
             if (expected != todayPages.end()) {
                 EXPECT_EQ(engine::DetectResultLayout(page), expected->second);
                 ++today;
@@ -142,6 +163,7 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
     }
     EXPECT_EQ(today, todayPages.size());
     EXPECT_GE(linePages, 8); // the keyword, category and seller pages of the line markup
+    EXPECT_EQ(pagedPages, 12);
 }
 
 // The 2026 keyword page of the offline site: promoted repeats dropped, flea-market cards and
