@@ -1,7 +1,7 @@
 // The --max-items option's value.
 #include "cli/MaxItemsOption.h"
 
-#include "engine/SearchJob.h"
+#include "engine/run/SearchJob.h"
 
 namespace cli {
 

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/SearchJob.h"
+#include "engine/run/SearchJob.h"
 #include "engine/pages/today/NextLink.h"
 
 namespace engine {
