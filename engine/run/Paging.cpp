@@ -97,7 +97,7 @@ std::vector<bool> PagedSearch::NoteListed(const std::vector<std::string_view>& i
     return fresh;
 }
 
-PagingStop PagedSearch::Next(const PageFacts& facts, int itemsTaken, bool stopRequested)
+PagingStop PagedSearch::Next(const NextPageHints& facts, int itemsTaken, bool stopRequested)
 {
     PageSeen page;
     page.itemsListed = pageListed_;

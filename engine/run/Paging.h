@@ -68,7 +68,7 @@ PagingStop AfterPage(const PageSeen& page, const SearchSoFar& search);
 const char* PagingStopName(PagingStop stop);
 
 // What a page's reading tells of the list beyond it.
-struct PageFacts
+struct NextPageHints
 {
     std::optional<long long> announced; // the count the page announces; none for a markup without one
     bool markupHasNextLinks = false;    // the markup names its successor in its head
@@ -96,7 +96,7 @@ class PagedSearch
 
     // After the page's items were taken (itemsTaken: the search's items so far): why the walk ends,
     // or None, and then PageAddressNow() is the next page's.
-    PagingStop Next(const PageFacts& facts, int itemsTaken, bool stopRequested);
+    PagingStop Next(const NextPageHints& facts, int itemsTaken, bool stopRequested);
 
   private:
     std::string searchAddress_;

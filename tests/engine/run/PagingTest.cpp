@@ -124,7 +124,7 @@ TEST(PagingTest, APagedSearchWalksFromPageToPage)
     struct Page
     {
         std::vector<std::string> ids;
-        engine::PageFacts facts;
+        engine::NextPageHints facts;
         int taken; // the search's items after the page
         std::string address;
         int fresh;
