@@ -160,7 +160,11 @@ class TestFrmMainForm : public QObject
         QCOMPARE(NextTabStop(w.operator()<QWidget>("priceMaxEdit")), w.operator()<QWidget>("cmbStatus"));
         QCOMPARE(NextTabStop(w.operator()<QWidget>("chkCondition6")), w.operator()<QWidget>("txtSeller"));
         QCOMPARE(NextTabStop(w.operator()<QWidget>("btnDirPath")), w.operator()<QWidget>("spnMaxItems"));
-        QCOMPARE(NextTabStop(w.operator()<QWidget>("spnMaxItems")), w.operator()<QWidget>("cmbCtgr"));
+        // The spin box's own edit field follows it in the chain.
+        QWidget* afterSpin = NextTabStop(w.operator()<QWidget>("spnMaxItems"));
+        if (afterSpin->parentWidget() == w.operator()<QWidget>("spnMaxItems"))
+            afterSpin = NextTabStop(afterSpin);
+        QCOMPARE(afterSpin, w.operator()<QWidget>("cmbCtgr"));
         QCOMPARE(NextTabStop(w.operator()<QWidget>("TreeView")), w.operator()<QWidget>("btnAction"));
     }
 
