@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/run/SearchJob.h"
 #include "engine/pages/today/NextLink.h"
+#include "engine/run/SearchJob.h"
 
 namespace engine {
 

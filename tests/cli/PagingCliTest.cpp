@@ -92,21 +92,42 @@ TEST_F(PagingCliTest, SearchesFollowTheirPagesUpToTheItemsAskedFor)
          {kTelescope, kTelescope + "&b=51", kTelescope + "&b=101"},
          "paged-keyword.csv",
          121},
-        {"keyword, as far as 5000 asks", {"--keyword", "望遠鏡", "--max-items", "5000"},
-         {kTelescope, kTelescope + "&b=51", kTelescope + "&b=101"}, "paged-keyword.csv", 121},
-        {"keyword, 60 of it", {"--keyword", "望遠鏡", "--max-items", "60"}, {kTelescope, kTelescope + "&b=51"},
-         "paged-keyword.csv", 60},
+        {"keyword, as far as 5000 asks",
+         {"--keyword", "望遠鏡", "--max-items", "5000"},
+         {kTelescope, kTelescope + "&b=51", kTelescope + "&b=101"},
+         "paged-keyword.csv",
+         121},
+        {"keyword, 60 of it",
+         {"--keyword", "望遠鏡", "--max-items", "60"},
+         {kTelescope, kTelescope + "&b=51"},
+         "paged-keyword.csv",
+         60},
         {"keyword, one item", {"--keyword", "望遠鏡", "--max-items", "1"}, {kTelescope}, "paged-keyword.csv", 1},
-        {"category, today's cards", {"--category", "1", "--sub", "2084039480", "--max-items", "100"},
-         {kParts, kParts + "&b=51"}, "paged-category-today.csv", 67},
-        {"category, 2020 line markup", {"--category", "1", "--sub", "2084039461", "--max-items", "100"},
-         {kSupplies, kSupplies + "&b=21", kSupplies + "&b=41"}, "paged-category-2020.csv", 47},
-        {"category, 2020 line markup, 30 of it", {"--category", "1", "--sub", "2084039461", "--max-items", "30"},
-         {kSupplies, kSupplies + "&b=21"}, "paged-category-2020.csv", 30},
-        {"seller list, 20 a page", {"--seller", kSellerId, "--max-items", "100"},
-         {kSeller, kSeller + "&b=21", kSeller + "&b=41"}, "paged-seller.csv", 45},
-        {"seller list, 40 of it", {"--seller", kSellerId, "--max-items", "40"}, {kSeller, kSeller + "&b=21"},
-         "paged-seller.csv", 40},
+        {"category, today's cards",
+         {"--category", "1", "--sub", "2084039480", "--max-items", "100"},
+         {kParts, kParts + "&b=51"},
+         "paged-category-today.csv",
+         67},
+        {"category, 2020 line markup",
+         {"--category", "1", "--sub", "2084039461", "--max-items", "100"},
+         {kSupplies, kSupplies + "&b=21", kSupplies + "&b=41"},
+         "paged-category-2020.csv",
+         47},
+        {"category, 2020 line markup, 30 of it",
+         {"--category", "1", "--sub", "2084039461", "--max-items", "30"},
+         {kSupplies, kSupplies + "&b=21"},
+         "paged-category-2020.csv",
+         30},
+        {"seller list, 20 a page",
+         {"--seller", kSellerId, "--max-items", "100"},
+         {kSeller, kSeller + "&b=21", kSeller + "&b=41"},
+         "paged-seller.csv",
+         45},
+        {"seller list, 40 of it",
+         {"--seller", kSellerId, "--max-items", "40"},
+         {kSeller, kSeller + "&b=21"},
+         "paged-seller.csv",
+         40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +146,9 @@ TEST_F(PagingCliTest, SearchesFollowTheirPagesUpToTheItemsAskedFor)
 TEST_F(PagingCliTest, ItemsThatMovedOntoTheNextPageAreWrittenOnce)
 {
     ASSERT_EQ(0, Run({"--keyword", "望遠鏡", "--max-items", "500"}).exitCode);
-    auto id = [](int n, bool flea) { return (flea ? "z" + std::to_string(40000000 + n) : "s" + std::to_string(1238539600 + n)); };
+    auto id = [](int n, bool flea) {
+        return (flea ? "z" + std::to_string(40000000 + n) : "s" + std::to_string(1238539600 + n));
+    };
     std::vector<std::string> expected;
     for (int n = 0; n < 50; ++n)
         expected.push_back(id(1000 + n, n % 6 == 5));
@@ -140,7 +163,8 @@ TEST_F(PagingCliTest, ItemsThatMovedOntoTheNextPageAreWrittenOnce)
 TEST_F(PagingCliTest, TwentyItemsReadTheFirstPageOnly)
 {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--keyword", "望遠鏡"}, std::vector<std::string>{"--keyword", "望遠鏡", "--max-items", "20"}}) {
+         {std::vector<std::string>{"--keyword", "望遠鏡"},
+          std::vector<std::string>{"--keyword", "望遠鏡", "--max-items", "20"}}) {
         SCOPED_TRACE(args.size());
         ASSERT_EQ(0, Run(args).exitCode);
         EXPECT_EQ(std::vector<std::string>{kTelescope}, RequestedAddresses());
@@ -173,7 +197,8 @@ TEST_F(PagingCliTest, ItemCountsOutsideOneTo5000AreRefused)
         const CliResult result = Run({"--keyword", "望遠鏡", "--max-items", n});
         EXPECT_EQ(2, result.exitCode);
         EXPECT_NE(std::string::npos,
-                  result.errorText.find("--max-items expects a number of items from 1 to 5000, not \"" + std::string(n) + "\""))
+                  result.errorText.find("--max-items expects a number of items from 1 to 5000, not \"" +
+                                        std::string(n) + "\""))
             << result.errorText;
         EXPECT_TRUE(RequestedAddresses().empty());
         EXPECT_FALSE(fs::exists(Out()));
@@ -191,12 +216,13 @@ TEST_F(PagingCliTest, ASecondPageThatFailsKeepsTheFirstPagesRows)
         testsite::Page page;
         int exitCode;
     };
-    testsite::Page cut{ReadFile(fs::path(kSiteRoot) / ("auctions.yahoo.co.jp" + kTelescope.substr(kSite.size()) + "&b=51")),
-                       200};
+    testsite::Page cut{
+        ReadFile(fs::path(kSiteRoot) / ("auctions.yahoo.co.jp" + kTelescope.substr(kSite.size()) + "&b=51")), 200};
     cut.misbehaviour = testsite::Misbehaviour::CloseMidBody;
-    const std::string renamed = "<!DOCTYPE html>\n<html><head><title>x</title></head><body><ul>\n"
-                                "<li class=\"ItemCard\"><a class=\"ItemCard__imageLink\" data-auction-id=\"s1\">x</a></li>\n"
-                                "</ul></body></html>\n";
+    const std::string renamed =
+        "<!DOCTYPE html>\n<html><head><title>x</title></head><body><ul>\n"
+        "<li class=\"ItemCard\"><a class=\"ItemCard__imageLink\" data-auction-id=\"s1\">x</a></li>\n"
+        "</ul></body></html>\n";
     const std::vector<Case> cases{
         {"503", {"<html>busy</html>\n", 503}, 0},
         {"cut", cut, 0},

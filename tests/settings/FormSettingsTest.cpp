@@ -140,12 +140,18 @@ TEST(FormSettings, MaxItemsOutsideTheSpinBoxRangeReadsAsTwenty)
         int expected;
     };
     const Case cases[] = {
-        {"[Config]\r\nWord=x\r\n", 20},      {"[Config]\r\nMaxItems=20\r\n", 20},
-        {"[Config]\r\nMaxItems=5000\r\n", 5000}, {"[Config]\r\nMaxItems=140\r\n", 140},
-        {"[Config]\r\nMaxItems=30\r\n", 30},     {"[Config]\r\nMaxItems=19\r\n", 20},
-        {"[Config]\r\nMaxItems=1\r\n", 20},      {"[Config]\r\nMaxItems=0\r\n", 20},
-        {"[Config]\r\nMaxItems=-100\r\n", 20},   {"[Config]\r\nMaxItems=5001\r\n", 20},
-        {"[Config]\r\nMaxItems=99999999999\r\n", 20}, {"[Config]\r\nMaxItems=many\r\n", 20},
+        {"[Config]\r\nWord=x\r\n", 20},
+        {"[Config]\r\nMaxItems=20\r\n", 20},
+        {"[Config]\r\nMaxItems=5000\r\n", 5000},
+        {"[Config]\r\nMaxItems=140\r\n", 140},
+        {"[Config]\r\nMaxItems=30\r\n", 30},
+        {"[Config]\r\nMaxItems=19\r\n", 20},
+        {"[Config]\r\nMaxItems=1\r\n", 20},
+        {"[Config]\r\nMaxItems=0\r\n", 20},
+        {"[Config]\r\nMaxItems=-100\r\n", 20},
+        {"[Config]\r\nMaxItems=5001\r\n", 20},
+        {"[Config]\r\nMaxItems=99999999999\r\n", 20},
+        {"[Config]\r\nMaxItems=many\r\n", 20},
     };
     TempFolder folder;
     const std::string path = folder.File("lt.ini");

@@ -25,8 +25,8 @@ TEST(NextLinkTest, ReadsTheStartOfTheHeadsNextLink)
     };
     const Case cases[] = {
         {"today's canonical short form",
-         Page("<link rel=\"next\" href=\"https://auctions.yahoo.co.jp/search/search/遊戯王%20psa%20初期/0/?b=51\">"), true,
-         51},
+         Page("<link rel=\"next\" href=\"https://auctions.yahoo.co.jp/search/search/遊戯王%20psa%20初期/0/?b=51\">"),
+         true, 51},
         {"one attribute a line, href first, single quotes",
          Page("<link\n  href='https://auctions.yahoo.co.jp/category/list/23632/?b=101&n=50'\n  rel='next'\n/>"), true,
          101},
@@ -36,7 +36,8 @@ TEST(NextLinkTest, ReadsTheStartOfTheHeadsNextLink)
         {"another host: only the number counts", Page("<link rel=\"next\" href=\"https://evil.example/x?b=51\">"), true,
          51},
         {"the first next link counts",
-         Page("<link rel=\"prev\" href=\"?b=1\">\n<link rel=\"next\" href=\"?b=51\">\n<link rel=\"next\" href=\"?b=9\">"),
+         Page("<link rel=\"prev\" href=\"?b=1\">\n<link rel=\"next\" href=\"?b=51\">\n<link rel=\"next\" "
+              "href=\"?b=9\">"),
          true, 51},
         {"a fragment is not part of b", Page("<link rel=\"next\" href=\"?b=51#top\">"), true, 51},
         {"no b= in the href", Page("<link rel=\"next\" href=\"/search/search?p=x\">"), true, std::nullopt},
