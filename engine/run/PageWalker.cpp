@@ -16,11 +16,13 @@
 #include "engine/pages/line2020/ItemPageParser.h"
 #include "engine/pages/line2020/ListingParser.h"
 #include "engine/pages/shipments/ShippingCost.h"
+#include "engine/pages/today/NextLink.h"
 #include "engine/pages/today/TodayFleaReader.h"
 #include "engine/pages/today/TodayItemReader.h"
 #include "engine/pages/today/TodayListingReader.h"
 #include "engine/pages/today/TodayPage.h"
 #include "engine/pages/today/TodaySellerReader.h"
+#include "engine/run/Paging.h"
 #include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
 #include "web/Hosts.h"
@@ -131,22 +133,37 @@ void SaveListingImage(RunState& run)
     web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
 }
 
+// What the readers of one page may hold: 20 as always, or every item of the page when the search
+// follows its pages.
+int ReaderCap(const PagedSearch& search)
+{
+    return search.FollowsPages() ? kMaxItemsLimit : kAnnouncedCountCap;
+}
+
 // Today's result cards of one page, taken as the line reader takes item blocks: at most the
-// announced count (itself at most 20), the stop flag polled between items.
-void WalkTodayCards(RunState& run, const std::string& address, const ResultPageReading& reading)
+// announced count (itself at most the items asked for), the stop flag polled between items; a card
+// whose ID an earlier card of the search listed is not taken again when the search follows pages.
+void WalkTodayCards(RunState& run, const std::string& address, const ResultPageReading& reading, PagedSearch& search)
 {
     if (reading.cardsWithoutId > 0 || (reading.cardsFound > 0 && !reading.countFound))
         NoteUnreadablePage(run, address);
-    run.itemTotal = std::min(reading.announcedCount, kAnnouncedCountCap);
+    run.itemTotal = std::min(reading.announcedCount, search.MaxItems());
+    std::vector<std::string_view> ids;
+    for (const TodayCard& card : reading.cards)
+        ids.emplace_back(card.record[AuctionId]);
+    const std::vector<bool> fresh = search.NoteListed(ids);
     if (run.itemTotal <= 0 || run.StopRequested()) {
         ShowStatus(run);
         return;
     }
     if (reading.cards.empty() && reading.cardsWithoutId == 0)
         NoteUnreadablePage(run, address); // items announced, no card to read them from
-    for (const TodayCard& card : reading.cards) {
+    for (size_t i = 0; i < reading.cards.size(); ++i) {
+        const TodayCard& card = reading.cards[i];
         if (run.itemCount >= run.itemTotal || run.StopRequested())
             break;
+        if (search.FollowsPages() && !fresh[i])
+            continue;
         ItemRecord record = card.record;
         record[CategoryPath] = CategoryNamesOf(run.job, card.categoryIds);
         StartItem(run, std::move(record), run.FetchedAtStamp());
@@ -156,21 +173,32 @@ void WalkTodayCards(RunState& run, const std::string& address, const ResultPageR
     }
 }
 
-// A seller's list of today's layout, taken as the line reader takes the seller page.
-void WalkTodaySellerList(RunState& run, const std::string& address, const TodaySellerList& list)
+// A seller's list of today's layout, taken as the line reader takes the seller page. The progress
+// bar counts the items of the search from its first page on.
+void WalkTodaySellerList(RunState& run, const std::string& address, const TodaySellerList& list, PagedSearch& search,
+                         bool firstPage)
 {
-    run.itemTotal = std::min(list.announced, kAnnouncedCountCap);
+    run.itemTotal = std::min(list.announced, search.MaxItems());
+    std::vector<std::string_view> ids;
+    for (const ItemRecord& item : list.items)
+        ids.emplace_back(item[AuctionId]);
+    const std::vector<bool> fresh = search.NoteListed(ids);
     if (run.itemTotal <= 0 || run.StopRequested()) {
         ShowStatus(run);
         return;
     }
     if (list.items.empty())
         NoteUnreadablePage(run, address);
-    run.stepTotal = run.itemTotal;
-    run.host.ResetProgress(run.stepTotal);
-    for (const ItemRecord& item : list.items) {
+    if (firstPage) {
+        run.stepTotal = run.itemTotal;
+        run.host.ResetProgress(run.stepTotal);
+    }
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const ItemRecord& item = list.items[i];
         if (run.itemCount >= run.itemTotal || run.StopRequested())
             break;
+        if (search.FollowsPages() && !fresh[i])
+            continue;
         StartItem(run, item, run.FetchedAtStamp());
         WriteItemRow(run, false);
         ++run.itemCount;
@@ -223,7 +251,7 @@ void ReadAnnouncedCount(RunState& run, web::LineSpan lines)
     for (const std::string_view rawLine : lines) {
         if (IsCountLine(rawLine, sellerMode)) {
             const int announced = ParseAnnouncedCount(web::CleanLine(rawLine), sellerMode);
-            run.itemTotal = std::min(announced, kAnnouncedCountCap);
+            run.itemTotal = std::min(announced, run.job.maxItems);
             return;
         }
         if (run.StopRequested())
@@ -251,6 +279,47 @@ void ShowStatus(RunState& run)
 {
     run.host.ShowStatus(StatusText(run));
 }
+
+namespace {
+
+// The item scan of a line-markup page when the search follows its pages: every block of the page
+// (at most perPage) is read first, so that the IDs the page lists are known before any is taken;
+// then the blocks are taken in order, an ID the search listed before skipped. Returns how many
+// blocks had an ID.
+template <typename ReadBlock>
+int ScanPagedItems(RunState& run, web::LineSpan lines, PagedSearch& search, int perPage, bool fleaMarketAware,
+                   bool stepProgress, ReadBlock readBlock)
+{
+    std::vector<ItemRecord> records;
+    for (size_t i = 0; i + 1 < lines.size() && static_cast<int>(records.size()) < perPage; ++i) {
+        if (IsItemStart(lines[i]))
+            records.push_back(readBlock(i));
+        if (run.StopRequested())
+            return 0;
+    }
+    std::vector<std::string_view> ids;
+    int withId = 0;
+    for (const ItemRecord& record : records) {
+        ids.emplace_back(record[AuctionId]);
+        withId += record[AuctionId].empty() ? 0 : 1;
+    }
+    const std::vector<bool> fresh = search.NoteListed(ids);
+    for (size_t k = 0; k < records.size(); ++k) {
+        if (run.itemCount >= run.itemTotal || run.StopRequested())
+            break;
+        if (!fresh[k])
+            continue;
+        StartItem(run, std::move(records[k]), run.FetchedAtStamp());
+        WriteItemRow(run, fleaMarketAware);
+        ++run.itemCount;
+        if (stepProgress)
+            run.host.StepProgress();
+        ShowStatus(run);
+    }
+    return withId;
+}
+
+} // namespace
 
 int ScanResultItems(RunState& run, web::LineSpan lines)
 {
@@ -305,76 +374,135 @@ int ScanSellerItems(RunState& run, web::LineSpan lines)
     return withId;
 }
 
-void WalkResultPage(RunState& run, const std::string& address)
+namespace {
+
+// One page of a search-mode search: downloads it, chooses the reader by its layout, and takes its
+// items. False when the walk cannot go on from it (the page failed, was unreadable, or held
+// nothing to take); facts receives what the page tells of the list beyond it.
+bool WalkOneResultPage(RunState& run, const std::string& address, PagedSearch& search, NextPageHints& facts)
 {
-    run.itemTotal = 0;
-    run.itemCount = 0;
     const LoadedPage page = LoadResultPage(run, address);
     if (!page.opened || run.StopRequested()) {
         ShowStatus(run);
-        return;
+        return false;
     }
     const std::string_view text = page.Text();
     const ResultLayout layout = DetectResultLayout(text);
     if (layout == ResultLayout::TodayCards) {
-        WalkTodayCards(run, address, ReadTodayResultPage(text));
-        return;
+        const ResultPageReading reading = ReadTodayResultPage(text, ReaderCap(search));
+        WalkTodayCards(run, address, reading, search);
+        facts.announced = reading.announcedCount;
+        facts.markupHasNextLinks = true;
+        if (search.FollowsPages())
+            facts.next = ReadNextLink(text);
+        return true;
     }
     if (layout != ResultLayout::LineMarkup) {
         // The site's empty-result page, a 4xx answer without items, or a page no reader knows.
         if (layout == ResultLayout::Unknown && !page.ClientError())
             NoteUnreadablePage(run, address);
         ShowStatus(run);
-        return;
+        return false;
     }
     web::LineSpan lines = page.lines;
+    run.itemTotal = 0;
     if (!lines.empty())
         ReadAnnouncedCount(run, lines);
+    facts.announced = run.itemTotal;
     if (run.itemTotal <= 0 || run.StopRequested()) {
         ShowStatus(run);
-        return;
+        return false;
     }
-    if (ScanResultItems(run, lines) == 0 && !run.StopRequested() && !page.ClientError())
+    const int withId =
+        search.FollowsPages()
+            ? ScanPagedItems(run, lines, search, 50, true, false,
+                             [&](size_t i) { return ParseListingItem(lines, i, run.control.stopRequested); })
+            : ScanResultItems(run, lines);
+    if (withId == 0 && !run.StopRequested() && !page.ClientError())
         NoteUnreadablePage(run, address); // items announced, not one read with an ID
+    return true;
 }
 
-void WalkSellerPage(RunState& run)
+// The seller page of the run, one page of it.
+bool WalkOneSellerPage(RunState& run, const std::string& address, PagedSearch& search, NextPageHints& facts,
+                       bool firstPage)
 {
-    run.itemTotal = 0;
-    run.itemCount = 0;
-    const std::string address = BuildSellerPageUrl(run.job);
     const LoadedPage page = LoadResultPage(run, address);
     if (!page.opened || run.StopRequested()) {
         ShowStatus(run);
-        return;
+        return false;
     }
     const std::string_view text = page.Text();
     const ResultLayout layout = DetectResultLayout(text);
     if (layout != ResultLayout::LineMarkup) {
         // Today's seller lists carry their items in the embedded document.
         if (!FindNextData(text).empty()) {
-            const TodaySellerList list = ReadTodaySellerList(text, web::Trim(run.job.sellerId), NowUnixSeconds());
+            const TodaySellerList list =
+                ReadTodaySellerList(text, web::Trim(run.job.sellerId), NowUnixSeconds(), ReaderCap(search));
             if (list.recognised) {
-                WalkTodaySellerList(run, address, list);
-                return;
+                WalkTodaySellerList(run, address, list, search, firstPage);
+                facts.announced = list.announced;
+                return true;
             }
         }
         if (layout != ResultLayout::EmptyResult && !page.ClientError())
             NoteUnreadablePage(run, address);
         ShowStatus(run);
-        return;
+        return false;
     }
     web::LineSpan lines = page.lines;
+    run.itemTotal = 0;
     if (!lines.empty())
         ReadAnnouncedCount(run, lines);
+    facts.announced = run.itemTotal;
     if (run.itemTotal <= 0 || run.StopRequested()) {
         ShowStatus(run);
-        return;
+        return false;
     }
-    run.stepTotal = run.itemTotal;
-    run.host.ResetProgress(run.stepTotal);
-    if (ScanSellerItems(run, lines) == 0 && !run.StopRequested() && !page.ClientError())
+    if (firstPage) {
+        run.stepTotal = run.itemTotal;
+        run.host.ResetProgress(run.stepTotal);
+    }
+    const int withId =
+        search.FollowsPages()
+            ? ScanPagedItems(run, lines, search, 20, false, true,
+                             [&](size_t i) {
+                                 return ParseSellerListingItem(lines, i, run.job.sellerId, run.control.stopRequested);
+                             })
+            : ScanSellerItems(run, lines);
+    if (withId == 0 && !run.StopRequested() && !page.ClientError())
         NoteUnreadablePage(run, address);
+    return true;
+}
+
+} // namespace
+
+void WalkResultPage(RunState& run, const std::string& address)
+{
+    run.itemTotal = 0;
+    run.itemCount = 0;
+    PagedSearch search(address, run.job.maxItems);
+    while (true) {
+        NextPageHints facts;
+        if (!WalkOneResultPage(run, search.PageAddressNow(), search, facts))
+            return;
+        if (search.Next(facts, run.itemCount, run.StopRequested()) != PagingStop::None)
+            return;
+    }
+}
+
+void WalkSellerPage(RunState& run)
+{
+    run.itemTotal = 0;
+    run.itemCount = 0;
+    PagedSearch search(BuildSellerPageUrl(run.job), run.job.maxItems);
+    for (bool firstPage = true;; firstPage = false) {
+        NextPageHints facts;
+        if (!WalkOneSellerPage(run, search.PageAddressNow(), search, facts, firstPage))
+            return;
+        if (search.Next(facts, run.itemCount, run.StopRequested()) != PagingStop::None)
+            return;
+    }
 }
 
 std::string CategoryNamesOf(const SearchJob& job, const std::vector<std::string>& categoryIds)

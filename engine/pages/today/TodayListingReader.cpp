@@ -583,7 +583,7 @@ bool IsUsableItemId(std::string_view id)
     return true;
 }
 
-int ParseTodayCount(std::string_view utf8Text)
+int ParseTodayCount(std::string_view utf8Text, int cap)
 {
     std::string text(utf8Text);
     for (const std::string_view removed :
@@ -599,8 +599,8 @@ int ParseTodayCount(std::string_view utf8Text)
     long long value = 0;
     for (const char c : number) {
         value = value * 10 + (c - '0');
-        if (value >= kAnnouncedCountCap)
-            return kAnnouncedCountCap;
+        if (value >= cap)
+            return cap;
     }
     return static_cast<int>(value);
 }
@@ -620,7 +620,7 @@ ResultLayout DetectResultLayout(std::string_view page)
     return ResultLayout::Unknown;
 }
 
-ResultPageReading ReadTodayResultPage(std::string_view page)
+ResultPageReading ReadTodayResultPage(std::string_view page, int cap)
 {
     ResultPageReading reading;
     reading.layout = ResultLayout::TodayCards;
@@ -631,7 +631,7 @@ ResultPageReading ReadTodayResultPage(std::string_view page)
         parser.Parse(span, count);
         if (count.text) {
             reading.countFound = true;
-            reading.announcedCount = ParseTodayCount(*count.text);
+            reading.announcedCount = ParseTodayCount(*count.text, cap);
         }
     }
 
@@ -652,7 +652,7 @@ ResultPageReading ReadTodayResultPage(std::string_view page)
         const bool promoted = card.module && *card.module == "sfdu";
         if (!promoted)
             resultIds.insert(*card.id);
-        if (heldResults < static_cast<size_t>(kAnnouncedCountCap) && held.size() < kMaxHeldCards) {
+        if (heldResults < static_cast<size_t>(cap) && held.size() < kMaxHeldCards) {
             if (!promoted)
                 ++heldResults;
             held.push_back(std::move(card));
@@ -664,7 +664,7 @@ ResultPageReading ReadTodayResultPage(std::string_view page)
             ++reading.promotedRepeats;
             continue;
         }
-        if (reading.cards.size() < static_cast<size_t>(kAnnouncedCountCap))
+        if (reading.cards.size() < static_cast<size_t>(cap))
             reading.cards.push_back(BuildCard(card));
     }
     return reading;

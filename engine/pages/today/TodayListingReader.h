@@ -54,12 +54,12 @@ ResultLayout DetectResultLayout(std::string_view page);
 ResultPageReading ReadResultPage(std::string_view page);
 
 // Reads the count and the li.Product cards of any page, whatever its layout.
-ResultPageReading ReadTodayResultPage(std::string_view page);
+ResultPageReading ReadTodayResultPage(std::string_view page, int cap = 20);
 
 // The number a count text announces ("142件", "1,234件", "20件の検索結果"), capped at 20: 0 when
 // the text is not a plain number after "件", "," and "の検索結果" are removed; the cap when the number
 // is larger than any int. utf8Text is the span's text.
-int ParseTodayCount(std::string_view utf8Text);
+int ParseTodayCount(std::string_view utf8Text, int cap = 20);
 
 // An auction or flea-market ID the run can use: 1 to 64 ASCII letters, digits, "-" or "_" (it
 // becomes part of file names and addresses).

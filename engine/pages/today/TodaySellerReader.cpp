@@ -113,7 +113,7 @@ ItemRecord ReadItem(Element item, const std::string& sellerId, const std::string
 
 } // namespace
 
-TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sellerId, long long nowUnixSeconds)
+TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sellerId, long long nowUnixSeconds, int cap)
 {
     TodaySellerList result;
     const std::string_view json = FindNextData(page);
@@ -130,7 +130,7 @@ TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sell
     const auto total = todayjson::IntegerAt(*listing, {"totalResultsAvailable"});
     if (!total || *total <= 0)
         return result;
-    result.announced = static_cast<int>(std::min<long long>(*total, kAnnouncedCountCap));
+    result.announced = static_cast<int>(std::min<long long>(*total, cap));
     const auto items = todayjson::ArrayAt(*listing, {"items"});
     if (!items)
         return result;

@@ -21,6 +21,7 @@ struct TodaySellerList
 
 // sellerId is the run's seller ID (code page 932, trimmed): 出品者ID and 出品者ページURL of a
 // seller run come from it. nowUnixSeconds is the moment of reading, for 残り日数.
-TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sellerId, long long nowUnixSeconds);
+TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sellerId, long long nowUnixSeconds,
+                                    int cap = 20);
 
 } // namespace engine
