@@ -225,7 +225,8 @@ TEST_F(RunEndToEndTest, StopBeforeTheFirstSearchIsNotUnreachable)
     Run();
 
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(CsvUtf8(), kSimpleHeader);
+    // Without a row, a cancelled run leaves no file where there was none.
+    EXPECT_FALSE(std::filesystem::exists(fixture.job.outputPath));
     ExpectEndedCleanly(engine::RunEnd::Cancelled);
 }
 
@@ -239,7 +240,8 @@ TEST_F(RunEndToEndTest, UnreachableSiteReportsNine)
     Run();
 
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(CsvUtf8(), kSimpleHeader);
+    // A failed run leaves no file where there was none: a header alone would look like an empty result.
+    EXPECT_FALSE(std::filesystem::exists(fixture.job.outputPath));
     EXPECT_EQ(fixture.host.CallsStartingWith("Status"),
               (std::vector<std::string>{"Status 分類 : A - 0/約0件 取得中", "Status 分類 : B - 0/約0件 取得中"}));
     ExpectEndedCleanly(engine::RunEnd::SiteUnreachable);
