@@ -121,6 +121,11 @@ class TodayBuild
             web::RemoveFile(settings_.pagePath);
             const web::FetchedPage page = web::FetchPage(address, settings_.pagePath, fetch_,
                                                          web::AddressKind::Category, settings_.pauseMilliseconds);
+            if (page.result.status == web::FetchStatus::Cancelled) {
+                // The stop flag ended the download itself.
+                Stop(TodayBuildStatus::Stopped, "stopped");
+                return PageRead::Stopped;
+            }
             if (!page.result.Stored()) {
                 Stop(TodayBuildStatus::Unreachable, "ページを取得できませんでした: " + address);
                 return PageRead::Stopped;

@@ -216,8 +216,9 @@ TEST(TodayBadInputTest, SellerListWithOneBadValueKeepsEveryOtherValue)
         EXPECT_EQ(ChangedFields(list.items[0], baseline.items[0]), 0);
         EXPECT_EQ(ChangedFields(list.items[2], baseline.items[2]), 0);
         EXPECT_LE(ChangedFields(list.items[1], baseline.items[1]), 1);
-        if (c.from == "\"title\":\"")
+        if (c.from == "\"title\":\"") {
             EXPECT_EQ(web::Cp932ToUtf8(list.items[1][Title]), c.fieldUtf8 + std::string("OLYMPUS PEN-F"));
+        }
         ExpectOneLineFields(list.items[1]);
     }
 }
@@ -242,8 +243,9 @@ TEST(TodayBadInputTest, ItemPageWithOneBadValueKeepsEveryOtherValue)
         EXPECT_LE(ChangedFields(record, baseline), 1);
         EXPECT_LE(ChangedFields(page.listing, base.listing), 1);
         EXPECT_EQ(record[Description], baseline[Description]);
-        if (c.from == "\"title\":\"")
+        if (c.from == "\"title\":\"") {
             EXPECT_EQ(web::Cp932ToUtf8(page.listing[Title]), c.fieldUtf8 + std::string("Nikon D750 ボディ \"美品\""));
+        }
         ExpectOneLineFields(record);
         ExpectOneLineFields(page.listing);
     }

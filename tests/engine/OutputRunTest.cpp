@@ -305,8 +305,9 @@ TEST_F(OutputRunTest, ReplacedFileKeepsItsPermissionsAndOwner)
     ::chmod(older.c_str(), 0640);
     // Another user's file, replaced by a run as root: it stays that user's.
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(older.c_str(), 1000, 1000), 0);
+    }
     ASSERT_EQ(Run(older).end, engine::RunEnd::Done);
     struct stat info
     {

@@ -436,7 +436,10 @@ TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
         const engine::RunResult& result = fixture.control.result;
         EXPECT_STREQ(engine::RunEndName(result.end), engine::RunEndName(c.end));
         const std::vector<std::string> rows = SplitLines(CsvUtf8());
-        EXPECT_EQ(rows.size(), static_cast<size_t>(c.rows) + 1);
+        // A failed run without a row leaves no file where there was none.
+        const bool header = c.rows > 0 || c.end == engine::RunEnd::NothingFound;
+        EXPECT_EQ(rows.size(), header ? static_cast<size_t>(c.rows) + 1 : 0u);
+        EXPECT_EQ(std::filesystem::exists(fixture.job.outputPath), header);
         if (c.end == engine::RunEnd::LayoutNotRecognised) {
             EXPECT_EQ(result.address, "https://" + kSite + target);
             EXPECT_EQ(result.path, kept);

@@ -405,9 +405,11 @@ TEST(TodayReader, NulInAnAttributeCostsAtMostItsOwnField)
         SCOPED_TRACE(card.substr(nameStart, quote - nameStart));
         const auto reading = engine::ReadResultPage(TodayPage("1件", {broken}));
         ExpectColumnsInPlace(reading);
-        // An ID cut by the NUL is no usable ID: the card goes, as any card without one.
-        if (card.substr(quote, valueEnd - quote).find(clean.cards[0].record[engine::AuctionId]) != std::string::npos &&
-            reading.cards.empty())
+        // An ID cut by the NUL is no usable ID, and a card class cut by it ("P\uFFFDroduct") marks no
+        // card: the card goes, as a browser's script would not find it either.
+        const std::string value = card.substr(quote + 2, valueEnd - quote - 2);
+        if (reading.cards.empty() &&
+            (value.find(clean.cards[0].record[engine::AuctionId]) != std::string::npos || value == "Product"))
             continue;
         ASSERT_EQ(reading.cards.size(), 1u);
         int lost = 0;

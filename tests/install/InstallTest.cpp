@@ -285,7 +285,7 @@ TEST_F(CompletionTest, EvaluatesNothingThatTheProgramPrints)
         const List offered = Complete("'" + fake + "' --category " + cur);
         EXPECT_EQ(cur == "2" ? (List{"21"}) : List{}, offered);
     }
-    EXPECT_EQ((List{"0,23557", "0,2355"}), Complete("'" + fake + "' --category 1 --sub 0,235"));
+    EXPECT_EQ((List{"0,2355", "0,23557"}), Complete("'" + fake + "' --category 1 --sub 0,235"));
     EXPECT_EQ(List{}, Complete("'" + fake + "' --category '$(touch " + marker + ")' --sub ''"));
     EXPECT_FALSE(fs::exists(marker));
 }

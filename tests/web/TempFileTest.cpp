@@ -50,8 +50,9 @@ TEST(TempFile, NamesFitBesideEveryLegalName)
         // The destination's name, shortened where needed, never inside a character; six letters; ".part".
         const std::string kept = temporary.substr(0, temporary.size() - 11);
         EXPECT_TRUE((name + ".").starts_with(kept));
-        if (kept.size() < name.size())
+        if (kept.size() < name.size()) {
             EXPECT_NE(static_cast<unsigned char>(name[kept.size()]) & 0xC0, 0x80);
+        }
         ASSERT_TRUE(file.Write(name));
         ASSERT_TRUE(file.Commit(destination)) << file.Error();
         EXPECT_EQ(ReadFileBytes(destination), name);
@@ -106,8 +107,9 @@ TEST(TempFile, TakesTheOwnerOfTheReplacedFile)
     WriteFileBytes(older, "old");
     ::chmod(older.c_str(), 0640);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(older.c_str(), 1000, 1000), 0);
+    }
     web::TempFile file;
     ASSERT_TRUE(file.Create(older, 0666));
     web::TakeOwner(file.Descriptor(), web::OwnerOf(older));
