@@ -3,7 +3,7 @@
 // tolerant document reader without a fault.
 #include <simdjson.h>
 
-#include "engine/TodayJson.h"
+#include "engine/pages/today/TodayJson.h"
 
 namespace {
 
