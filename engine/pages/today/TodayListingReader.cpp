@@ -11,8 +11,8 @@
 #include <unordered_set>
 
 #include "engine/pages/LineText.h"
+#include "engine/pages/Reading.h"
 #include "engine/pages/today/HtmlFragment.h"
-#include "engine/run/PageWalker.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 
@@ -570,39 +570,13 @@ TodayCard BuildCard(const RawCard& raw)
 
 } // namespace
 
-bool IsUsableItemId(std::string_view id)
-{
-    if (id.empty() || id.size() > 64)
-        return false;
-    for (const char c : id) {
-        const bool ok =
-            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 int ParseTodayCount(std::string_view utf8Text)
 {
-    std::string text(utf8Text);
-    for (const std::string_view removed :
-         {std::string_view("の検索結果"), std::string_view("件"), std::string_view(",")}) {
-        for (size_t at = text.find(removed); at != std::string::npos; at = text.find(removed, at))
-            text.erase(at, removed.size());
-    }
-    std::string_view number = line::TrimView(text);
-    if (!number.empty() && number.front() == '+')
-        number.remove_prefix(1);
-    if (!AllDigits(number))
+    // Exact conversion: a text that is not clean UTF-8 is no number (nothing dropped or replaced).
+    const std::optional<std::string> text = web::Utf8ToCp932Exact(utf8Text);
+    if (!text)
         return 0;
-    long long value = 0;
-    for (const char c : number) {
-        value = value * 10 + (c - '0');
-        if (value >= kAnnouncedCountCap)
-            return kAnnouncedCountCap;
-    }
-    return static_cast<int>(value);
+    return std::clamp(ParseAnnouncedCount(*text, false), 0, kAnnouncedCountCap);
 }
 
 ResultLayout DetectResultLayout(std::string_view page)
