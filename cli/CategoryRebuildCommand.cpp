@@ -181,7 +181,7 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
         TodayBuildOutput output;
         result = category::BuildTodayCategories(store, settings, options, output.Callbacks());
         output.End();
-        RemoveStopFlag();
+        ReleaseStopFlag();
     }
     switch (result.status) {
     case category::TodayBuildStatus::Completed:

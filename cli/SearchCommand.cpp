@@ -229,7 +229,7 @@ int RunSearch(Options& options, category::CategoryStore& store, const std::strin
                         ") is not an address such as http://proxy.example:8080");
     CliHost host;
     const engine::RunResult result = engine::Execute(job, host, control, settings);
-    RemoveStopFlag();
+    ReleaseStopFlag();
     return ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
 }
 

@@ -31,7 +31,7 @@ void InstallStopHandlers(std::atomic<bool>& stop)
     sigaction(SIGTERM, &action, nullptr);
 }
 
-void RemoveStopFlag()
+void ReleaseStopFlag()
 {
     g_stopFlag = nullptr;
 }

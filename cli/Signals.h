@@ -8,7 +8,7 @@ namespace cli {
 // From now on SIGINT and SIGTERM set stop (a second one ends the program at once).
 void InstallStopHandlers(std::atomic<bool>& stop);
 
-// The signals no longer reach stop (it is about to go away).
-void RemoveStopFlag();
+// The handlers no longer touch the flag given to InstallStopHandlers (it may go out of scope).
+void ReleaseStopFlag();
 
 } // namespace cli
