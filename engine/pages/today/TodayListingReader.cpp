@@ -22,7 +22,6 @@ namespace engine {
 namespace {
 
 using line::Contains;
-using line::IsKind;
 using namespace pagescan;
 
 // A promoted card may only be dropped once the whole page is known, so cards are held back until
