@@ -1,5 +1,7 @@
 #include "app/RunMessages.h"
 
+#include <QFile>
+
 namespace {
 
 struct EndRow
@@ -60,6 +62,12 @@ RunMessage MessageOf(RunOutcome outcome, const engine::RunResult& result)
         RunMessage message{row.icon, QString::fromUtf16(row.caption), QString::fromUtf16(row.text)};
         if (outcome == RunOutcome::SiteError)
             message.text = message.text.arg(result.httpStatus);
+        else if (outcome == RunOutcome::SiteUnreachable && result.pageTooLarge)
+            message.text = QStringLiteral("ページが大きすぎます。\r\n%1").arg(QString::fromStdString(result.address));
+        else if (outcome == RunOutcome::LayoutNotRecognised && !result.path.empty())
+            // The page is kept for the user to send in: the box says where.
+            message.text += QStringLiteral("\n取得したページは %1 に保存されました。")
+                                .arg(QFile::decodeName(QByteArray::fromStdString(result.path)));
         else if (outcome == RunOutcome::InternalError)
             message.text = QString::fromStdString(result.message);
         return message;

@@ -22,6 +22,7 @@
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
+#include "category/StoreRebuild.h"
 #include "category/TodayCategoryBuilder.h"
 #include "desktop/DataFolder.h"
 #include "engine/output/CsvWriter.h"
@@ -123,29 +124,37 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
         return Fail(kExitUsage, "DBファイルの設定が正しくありません。 (" + dbPath + " is missing)");
     // The commands empty their tables before they fill them; they work on a copy, which replaces
     // the store only when they have succeeded, so a broken network never leaves a half-empty store.
-    const std::string workPath = dbPath + ".building";
-    std::error_code ec;
-    auto copyStore = [&] {
-        fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
-        return !ec;
-    };
+    // One rebuild at a time per data folder; the work copy and the page file are this rebuild's own.
+    category::StoreRebuild rebuild;
+    std::string rebuildError;
+    switch (rebuild.Begin(dbPath, baseFolder + "tmp", rebuildError)) {
+    case category::RebuildStart::Started:
+        break;
+    case category::RebuildStart::Busy:
+        return Fail(kExitUsage, "another rebuild of the category list is running (" + baseFolder + "db)");
+    case category::RebuildStart::Failed:
+        return Fail(kExitUsage, rebuildError);
+    }
+    const std::string& workPath = rebuild.WorkPath();
     auto keepOldStore = [&](int code, const std::string& message) {
-        web::RemoveFile(baseFolder + "tmp.dat");
-        fs::remove(workPath, ec);
         return Fail(code, message + " (the category store was left unchanged)");
     };
     auto replaceStore = [&](int code) {
-        web::RemoveFile(baseFolder + "tmp.dat");
-        fs::rename(workPath, dbPath, ec);
-        if (ec)
-            return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
+        std::string error;
+        if (!rebuild.Replace(error))
+            return Fail(kExitUsage, error);
         return code;
     };
-    if (!copyStore())
-        return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
+    std::atomic<bool> stop{false};
+    InstallStopHandlers(stop);
+    struct Release
+    {
+        ~Release() { ReleaseStopFlag(); }
+    } release;
     category::BuilderSettings settings;
-    settings.pagePath = baseFolder + "tmp.dat";
+    settings.pagePath = rebuild.PagePath();
     settings.fetch.proxy = ChooseProxy("", std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
+    settings.fetch.stopFlag = &stop;
 
     if (request.layout != BuildRequest::Layout::Today && !request.topCategory) {
         bool nothingRead = false;
@@ -157,14 +166,23 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
                 return keepOldStore(kExitUsage, error);
             result = Build2020Categories(store, settings, nothingRead);
         }
-        if (!result.ok)
-            return keepOldStore(kExitUnreachable, result.error);
-        if (request.layout == BuildRequest::Layout::Y2020 || !nothingRead)
+        if (stop.load())
+            return keepOldStore(StoppedExitCode(), "interrupted");
+        const bool only2020 = request.layout == BuildRequest::Layout::Y2020;
+        // A top page that answered with an error or listed nothing: today's listings, or with the
+        // pages of 2020 alone an end that leaves the store as it was.
+        if (!result.ok && (only2020 || !result.nothingListed))
+            return keepOldStore(result.nothingListed && result.topPageStatus == 0 ? kExitLayoutNotRecognised
+                                                                                  : kExitUnreachable,
+                                result.error);
+        if (result.ok && !nothingRead)
             return replaceStore(kExitCompleted);
+        if (only2020)
+            return keepOldStore(kExitLayoutNotRecognised, "the category list pages of 2020 list no sub-category");
         std::fprintf(stderr, "lotscope-cli: the site's pages list no category the 2020 way; reading today's "
                              "category listings\n");
-        if (!copyStore())
-            return keepOldStore(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
+        if (!rebuild.Recopy(rebuildError))
+            return keepOldStore(kExitUsage, rebuildError);
     }
 
     category::TodayBuildResult result;
@@ -173,15 +191,12 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
         std::string error;
         if (!store.Open(workPath, error))
             return keepOldStore(kExitUsage, error);
-        std::atomic<bool> stop{false};
-        InstallStopHandlers(stop);
         category::TodayBuildOptions options;
         options.topCategoryId = request.topCategory;
         options.stop = &stop;
         TodayBuildOutput output;
         result = category::BuildTodayCategories(store, settings, options, output.Callbacks());
         output.End();
-        ReleaseStopFlag();
     }
     switch (result.status) {
     case category::TodayBuildStatus::Completed:
@@ -189,7 +204,7 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
     case category::TodayBuildStatus::Unreachable:
         return keepOldStore(kExitUnreachable, result.error);
     case category::TodayBuildStatus::Stopped:
-        return keepOldStore(kExitCancelled, "interrupted");
+        return keepOldStore(StoppedExitCode(), "interrupted");
     case category::TodayBuildStatus::Failed:
         return keepOldStore(kExitUsage, result.error);
     }

@@ -28,6 +28,7 @@
 #include "engine/run/Worker.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
+#include "web/ProxyAddress.h"
 #include "web/Text.h"
 
 namespace cli {
@@ -263,7 +264,7 @@ Options ParseArguments(int argc, char** argv)
             if (!web::IsProxyAddress(options.proxy))
                 throw UsageError{"--proxy expects an address such as http://proxy.example:8080 or "
                                  "socks5://127.0.0.1:1080, not \"" +
-                                 options.proxy + "\""};
+                                 web::MaskedProxyAddress(options.proxy) + "\""};
         } else if (arg == "--encoding") {
             options.csvEncoding = ParseChoice(arg, value(), EncodingWords(), false) == 1 ? engine::CsvEncoding::Utf8
                                                                                          : engine::CsvEncoding::Cp932;

@@ -24,12 +24,12 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath,
         std::fprintf(stderr, "該当する商品情報は見つかりませんでした。\n");
         return kExitNothingFound;
     case RunEnd::Cancelled:
-        return Fail(kExitCancelled, "cancelled; the rows collected so far are in " + outputPath);
+        return Fail(StoppedExitCode(), "cancelled; the rows collected so far are in " + outputPath);
     case RunEnd::SiteUnreachable:
         return Fail(kExitUnreachable,
                     "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
                         (result.message.empty() ? std::string() : " (" + result.message + ")") +
-                        (proxy.empty() ? std::string() : " (through the proxy " + proxy + ")"));
+                        (proxy.empty() ? std::string() : " (through the proxy " + web::MaskedProxyAddress(proxy) + ")"));
     case RunEnd::SiteError:
         return Fail(kExitUnreachable, "サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) +
                                           "）。時間をおいて再度お試しください。" +

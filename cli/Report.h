@@ -17,7 +17,6 @@ enum ExitCode
     kExitOutputFailed = 4,
     kExitLayoutNotRecognised = 5,
     kExitInternalError = 6,
-    kExitCancelled = 130,
 };
 
 // The data folder could not be prepared: a local file problem, as for the output file.

@@ -33,6 +33,7 @@
 #include "settings/FormSettings.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
+#include "web/ProxyAddress.h"
 #include "web/Text.h"
 
 namespace cli {
@@ -223,7 +224,7 @@ int RunSearch(Options& options, category::CategoryStore& store, const std::strin
         ChooseProxy(options.proxy, std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
     if (!settings.fetch.proxy.empty() && !web::IsProxyAddress(settings.fetch.proxy))
         return Fail(kExitUsage,
-                    "the proxy \"" + settings.fetch.proxy + "\" (" +
+                    "the proxy \"" + web::MaskedProxyAddress(settings.fetch.proxy) + "\" (" +
                         (options.proxy.empty() && std::getenv("LOTSCOPE_PROXY") != nullptr ? "LOTSCOPE_PROXY"
                                                                                            : "Proxy in db/lt.ini") +
                         ") is not an address such as http://proxy.example:8080");
