@@ -1,4 +1,6 @@
 #include "cli/Report.h"
+#include "cli/Signals.h"
+#include "web/ProxyAddress.h"
 
 #include <cstdio>
 
@@ -26,10 +28,11 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath,
     case RunEnd::Cancelled:
         return Fail(StoppedExitCode(), "cancelled; the rows collected so far are in " + outputPath);
     case RunEnd::SiteUnreachable:
-        return Fail(kExitUnreachable,
-                    "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
-                        (result.message.empty() ? std::string() : " (" + result.message + ")") +
-                        (proxy.empty() ? std::string() : " (through the proxy " + web::MaskedProxyAddress(proxy) + ")"));
+        return Fail(
+            kExitUnreachable,
+            "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
+                (result.message.empty() ? std::string() : " (" + result.message + ")") +
+                (proxy.empty() ? std::string() : " (through the proxy " + web::MaskedProxyAddress(proxy) + ")"));
     case RunEnd::SiteError:
         return Fail(kExitUnreachable, "サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) +
                                           "）。時間をおいて再度お試しください。" +
