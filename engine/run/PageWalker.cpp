@@ -1,5 +1,6 @@
-// Walking result pages and the seller page: the layout of each page, the count, the item scan,
-// status and progress; and each item's own steps: item page, shipments answer, images, row.
+// One search: load the list page, ask the chooser for its reading, one loop over its items with
+// status and progress; and one item: item page (read through the chooser), shipments answer,
+// images, row.
 #include "engine/run/PageWalker.h"
 
 #include <algorithm>
@@ -11,17 +12,11 @@
 #include <unistd.h>
 
 #include "engine/output/OutputFile.h"
-#include "engine/pages/LineText.h"
-#include "engine/pages/line2020/FleaMarketParser.h"
-#include "engine/pages/line2020/ItemPageParser.h"
-#include "engine/pages/line2020/ListingParser.h"
+#include "engine/pages/Chooser.h"
+#include "engine/pages/line2020/Line2020Markup.h"
 #include "engine/pages/shipments/ShippingCost.h"
 #include "engine/pages/today/NextLink.h"
-#include "engine/pages/today/TodayFleaReader.h"
 #include "engine/pages/today/TodayItemReader.h"
-#include "engine/pages/today/TodayListingReader.h"
-#include "engine/pages/today/TodayPage.h"
-#include "engine/pages/today/TodaySellerReader.h"
 #include "engine/run/Paging.h"
 #include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
@@ -33,21 +28,6 @@ namespace engine {
 
 namespace {
 
-// The first line of an item block.
-bool IsItemStart(std::string_view rawLine)
-{
-    return line::IsKind(line::TrimView(rawLine), "<di") && line::Contains(rawLine, "Product__image");
-}
-
-bool IsCountLine(std::string_view rawLine, bool sellerMode)
-{
-    if (!line::IsKind(line::TrimView(rawLine), "<sp"))
-        return false;
-    if (line::Contains(rawLine, "Tab__subText"))
-        return true;
-    return !sellerMode && line::Contains(rawLine, "Info__subText");
-}
-
 // One downloaded page: its lines for the line readers, its text for today's readers.
 struct LoadedPage
 {
@@ -55,8 +35,9 @@ struct LoadedPage
     bool opened = false;
     long httpStatus = 0;
 
-    // The page's bytes: today's readers read tags and documents whatever the line breaks.
-    std::string_view Text() const { return lines.Text(); }
+    // The page as the readers see it: its lines, and its bytes for the readers of tags and
+    // documents whatever the line breaks.
+    PageText Text() const { return PageText{lines, lines.Text()}; }
 
     // The site answers "not found" and the like with a 4xx status (429 is a refusal to serve, not an
     // answer): such a page that holds no items is nothing found, whatever its body shows.
@@ -103,11 +84,6 @@ void StartItem(RunState& run, ItemRecord record, const std::string& stamp)
 // The numbered image fields "画像URL1".."画像URL10".
 constexpr int kImageFields = 10;
 
-bool SameFields(const ItemRecord& a, const ItemRecord& b)
-{
-    return a.fields == b.fields;
-}
-
 // The page file's bytes as they arrived.
 std::string ReadWholeFile(const std::string& path)
 {
@@ -136,78 +112,36 @@ void SaveListingImage(RunState& run)
     web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
 }
 
-// What the readers of one page may hold: 20 as always, or every item of the page when the search
-// follows its pages.
-int ReaderCap(const PagedSearch& search)
+// The one loop over a list page's items: at most run.itemTotal of them, the stop flag polled
+// between items; progress steps on a seller's list. When fresh is given (a search that follows its
+// pages), an item whose ID an earlier item of the search listed is passed over: items move between
+// pages while the search walks them. Returns how many items had an ID (those passed over included).
+int TakeItems(RunState& run, const std::vector<ListEntry>& items, PageKind kind,
+              const std::vector<bool>* fresh = nullptr)
 {
-    return search.FollowsPages() ? kMaxItemsLimit : kAnnouncedCountCap;
-}
-
-// Today's result cards of one page, taken as the line reader takes item blocks: at most the
-// announced count (itself at most the items asked for), the stop flag polled between items; a card
-// whose ID an earlier card of the search listed is not taken again when the search follows pages.
-void WalkTodayCards(RunState& run, const std::string& address, const ResultPageReading& reading, PagedSearch& search)
-{
-    if (reading.cardsWithoutId > 0 || (reading.cardsFound > 0 && !reading.countFound))
-        NoteUnreadablePage(run, address);
-    run.itemTotal = std::min(reading.announcedCount, search.MaxItems());
-    std::vector<std::string_view> ids;
-    for (const TodayCard& card : reading.cards)
-        ids.emplace_back(card.record[AuctionId]);
-    const std::vector<bool> fresh = search.NoteListed(ids);
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    if (reading.cards.empty() && reading.cardsWithoutId == 0)
-        NoteUnreadablePage(run, address); // items announced, no card to read them from
-    for (size_t i = 0; i < reading.cards.size(); ++i) {
-        const TodayCard& card = reading.cards[i];
+    const bool sellerList = kind == PageKind::SellerList;
+    int withId = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ListEntry& entry = items[i];
         if (run.itemCount >= run.itemTotal || run.StopRequested())
             break;
-        if (search.FollowsPages() && !fresh[i])
+        if (fresh != nullptr && !(*fresh)[i]) {
+            ++withId;
             continue;
-        ItemRecord record = card.record;
-        record[CategoryPath] = CategoryNamesOf(run.job, card.categoryIds);
+        }
+        ItemRecord record = entry.record;
+        if (entry.categoryIds)
+            record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
         StartItem(run, std::move(record), run.FetchedAtStamp());
-        WriteItemRow(run, true, &card);
+        if (!run.record[AuctionId].empty())
+            ++withId;
+        WriteItemRow(run, !sellerList, entry.shownShippingFee ? &*entry.shownShippingFee : nullptr);
         ++run.itemCount;
+        if (sellerList)
+            run.host.StepProgress();
         ShowStatus(run);
     }
-}
-
-// A seller's list of today's layout, taken as the line reader takes the seller page. The progress
-// bar counts the items of the search from its first page on.
-void WalkTodaySellerList(RunState& run, const std::string& address, const TodaySellerList& list, PagedSearch& search,
-                         bool firstPage)
-{
-    run.itemTotal = std::min(list.announced, search.MaxItems());
-    std::vector<std::string_view> ids;
-    for (const ItemRecord& item : list.items)
-        ids.emplace_back(item[AuctionId]);
-    const std::vector<bool> fresh = search.NoteListed(ids);
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    if (list.items.empty())
-        NoteUnreadablePage(run, address);
-    if (firstPage) {
-        run.stepTotal = run.itemTotal;
-        run.host.ResetProgress(run.stepTotal);
-    }
-    for (size_t i = 0; i < list.items.size(); ++i) {
-        const ItemRecord& item = list.items[i];
-        if (run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
-        if (search.FollowsPages() && !fresh[i])
-            continue;
-        StartItem(run, item, run.FetchedAtStamp());
-        WriteItemRow(run, false);
-        ++run.itemCount;
-        run.host.StepProgress();
-        ShowStatus(run);
-    }
+    return withId;
 }
 
 long long NowUnixSeconds()
@@ -217,49 +151,10 @@ long long NowUnixSeconds()
 
 } // namespace
 
-int ParseAnnouncedCount(std::string text, bool sellerMode)
-{
-    static const std::string searchResult = web::Sjis("の検索結果");
-    static const std::string items = web::Sjis("件");
-    if (sellerMode) {
-        if (!web::ContainsText(text, items))
-            return 0;
-        text = web::ReplaceAll(text, ",", "");
-        text = web::ReplaceAll(text, items, "");
-    } else {
-        text = web::ReplaceAll(text, searchResult, "");
-        text = web::ReplaceAll(text, items, "");
-        text = web::ReplaceAll(text, ",", "");
-    }
-    const std::string number = web::Trim(text);
-    const char* begin = number.data();
-    const char* end = number.data() + number.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ptr != end)
-        return 0;
-    // A count too large for an int is still a count: it reaches the cap like any large one.
-    if (ec == std::errc::result_out_of_range)
-        return *begin == '-' ? 0 : INT_MAX;
-    if (ec != std::errc())
-        return 0;
-    return value;
-}
-
 void ReadAnnouncedCount(RunState& run, web::LineSpan lines)
 {
-    const bool sellerMode = run.job.sellerMode;
-    for (const std::string_view rawLine : lines) {
-        if (IsCountLine(rawLine, sellerMode)) {
-            const int announced = ParseAnnouncedCount(web::CleanLine(rawLine), sellerMode);
-            run.itemTotal = std::min(announced, run.job.maxItems);
-            return;
-        }
-        if (run.StopRequested())
-            return;
-    }
+    if (const std::optional<int> count = ReadLineCount(lines, run.job.sellerMode, run.control.stopRequested))
+        run.itemTotal = std::min(*count, kAnnouncedCountCap);
 }
 
 std::string StatusText(const RunState& run)
@@ -283,229 +178,107 @@ void ShowStatus(RunState& run)
     run.host.ShowStatus(StatusText(run));
 }
 
-namespace {
-
-// The item scan of a line-markup page when the search follows its pages: every block of the page
-// (at most perPage) is read first, so that the IDs the page lists are known before any is taken;
-// then the blocks are taken in order, an ID the search listed before skipped. Returns how many
-// blocks had an ID.
-template <typename ReadBlock>
-int ScanPagedItems(RunState& run, web::LineSpan lines, PagedSearch& search, int perPage, bool fleaMarketAware,
-                   bool stepProgress, ReadBlock readBlock)
-{
-    std::vector<ItemRecord> records;
-    for (size_t i = 0; i + 1 < lines.size() && static_cast<int>(records.size()) < perPage; ++i) {
-        if (IsItemStart(lines[i]))
-            records.push_back(readBlock(i));
-        if (run.StopRequested())
-            return 0;
-    }
-    std::vector<std::string_view> ids;
-    int withId = 0;
-    for (const ItemRecord& record : records) {
-        ids.emplace_back(record[AuctionId]);
-        withId += record[AuctionId].empty() ? 0 : 1;
-    }
-    const std::vector<bool> fresh = search.NoteListed(ids);
-    for (size_t k = 0; k < records.size(); ++k) {
-        if (run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
-        if (!fresh[k])
-            continue;
-        StartItem(run, std::move(records[k]), run.FetchedAtStamp());
-        WriteItemRow(run, fleaMarketAware);
-        ++run.itemCount;
-        if (stepProgress)
-            run.host.StepProgress();
-        ShowStatus(run);
-    }
-    return withId;
-}
-
-} // namespace
-
 int ScanResultItems(RunState& run, web::LineSpan lines)
 {
-    constexpr int kMaxItemsPerPage = 50;
-    int taken = 0;
-    int withId = 0;
-    // The last line is never examined: an item cannot start there.
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (IsItemStart(lines[i])) {
-            const std::string stamp = run.FetchedAtStamp();
-            ItemRecord record = ParseListingItem(lines, i, run.control.stopRequested);
-            // A cancelled item leaves no row.
-            if (!run.StopRequested()) {
-                StartItem(run, std::move(record), stamp);
-                if (!run.record[AuctionId].empty())
-                    ++withId;
-                WriteItemRow(run, true);
-            }
-            ++taken;
-            ++run.itemCount;
-            ShowStatus(run);
-        }
-        if (taken >= kMaxItemsPerPage || run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
-    }
-    return withId;
+    const int wanted = run.itemTotal - run.itemCount;
+    return TakeItems(run,
+                     ReadLineItems(lines, PageKind::ResultList, run.job.sellerId, wanted, run.control.stopRequested),
+                     PageKind::ResultList);
 }
 
 int ScanSellerItems(RunState& run, web::LineSpan lines)
 {
-    constexpr int kMaxSellerItems = 20;
-    int taken = 0;
-    int withId = 0;
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (IsItemStart(lines[i])) {
-            const std::string stamp = run.FetchedAtStamp();
-            ItemRecord record = ParseSellerListingItem(lines, i, run.job.sellerId, run.control.stopRequested);
-            if (!run.StopRequested()) {
-                StartItem(run, std::move(record), stamp);
-                if (!run.record[AuctionId].empty())
-                    ++withId;
-                WriteItemRow(run, false);
-            }
-            ++taken;
-            ++run.itemCount;
-            run.host.StepProgress();
-            ShowStatus(run);
-        }
-        if (taken >= kMaxSellerItems || run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
-    }
-    return withId;
+    const int wanted = run.itemTotal - run.itemCount;
+    return TakeItems(run,
+                     ReadLineItems(lines, PageKind::SellerList, run.job.sellerId, wanted, run.control.stopRequested),
+                     PageKind::SellerList);
 }
 
 namespace {
 
-// One page of a search-mode search: downloads it, chooses the reader by its layout, and takes its
-// items. False when the walk cannot go on from it (the page failed, was unreadable, or held
-// nothing to take); facts receives what the page tells of the list beyond it.
-bool WalkOneResultPage(RunState& run, const std::string& address, PagedSearch& search, NextPageHints& facts)
+// One page of a search: downloads the page the search is at, asks the chooser for its reading and
+// takes its items. False when the walk cannot go on from it (the page failed, nobody could read it,
+// it found nothing, or it leaves nothing to take); hints receive what the page tells of the list
+// beyond it.
+bool WalkListPageAt(RunState& run, PagedSearch& search, PageKind kind, bool firstPage, NextPageHints& hints)
 {
+    const std::string address = search.PageAddressNow();
     const LoadedPage page = LoadResultPage(run, address);
     if (!page.opened || run.StopRequested()) {
         ShowStatus(run);
         return false;
     }
-    const std::string_view text = page.Text();
-    const ResultLayout layout = DetectResultLayout(text);
-    if (layout == ResultLayout::TodayCards) {
-        const ResultPageReading reading = ReadTodayResultPage(text, ReaderCap(search));
-        WalkTodayCards(run, address, reading, search);
-        facts.announced = reading.announcedCount;
-        facts.markupHasNextLinks = true;
-        if (search.FollowsPages())
-            facts.next = ReadNextLink(text);
-        return true;
-    }
-    if (layout != ResultLayout::LineMarkup) {
+    ListRequest request;
+    request.kind = kind;
+    request.sellerId = run.job.sellerId;
+    request.nowUnixSeconds = NowUnixSeconds();
+    request.stop = &run.control.stopRequested;
+    // A search that follows its pages takes every item of each page it reads.
+    if (search.FollowsPages())
+        request.countCap = kMaxItemsLimit;
+    const ListReading reading = ReadListPage(page.Text(), request);
+    if (!reading.recognised || reading.nothingFound) {
         // The site's empty-result page, a 4xx answer without items, or a page no reader knows.
-        if (layout == ResultLayout::Unknown && !page.ClientError())
+        if (!reading.recognised && !page.ClientError())
             NoteUnreadablePage(run, address);
         ShowStatus(run);
         return false;
     }
-    web::LineSpan lines = page.lines;
-    run.itemTotal = 0;
-    if (!lines.empty())
-        ReadAnnouncedCount(run, lines);
-    facts.announced = run.itemTotal;
-    if (run.itemTotal <= 0 || run.StopRequested()) {
+    if (reading.suspect)
+        NoteUnreadablePage(run, address);
+    // The count each page announces, capped at the items asked for; a later page announcing fewer
+    // than the search has taken (items ended while it walked) leaves the count at what was taken.
+    run.itemTotal = std::max(std::min(reading.announced.value_or(0), search.MaxItems()), run.itemCount);
+    std::vector<std::string_view> ids;
+    ids.reserve(reading.items.size());
+    for (const ListEntry& entry : reading.items)
+        ids.emplace_back(entry.record[AuctionId]);
+    const std::vector<bool> fresh = search.NoteListed(ids);
+    if (reading.announced)
+        hints.announced = *reading.announced;
+    hints.markupHasNextLinks = reading.markupNamesNextPage;
+    hints.next = NextLink{reading.nextPageNamed, reading.nextPageStart};
+    if (run.itemTotal <= run.itemCount || run.StopRequested()) {
         ShowStatus(run);
         return false;
     }
-    const int withId =
-        search.FollowsPages()
-            ? ScanPagedItems(run, lines, search, 50, true, false,
-                             [&](size_t i) { return ParseListingItem(lines, i, run.control.stopRequested); })
-            : ScanResultItems(run, lines);
-    if (withId == 0 && !run.StopRequested() && !page.ClientError())
-        NoteUnreadablePage(run, address); // items announced, not one read with an ID
-    return true;
-}
-
-// The seller page of the run, one page of it.
-bool WalkOneSellerPage(RunState& run, const std::string& address, PagedSearch& search, NextPageHints& facts,
-                       bool firstPage)
-{
-    const LoadedPage page = LoadResultPage(run, address);
-    if (!page.opened || run.StopRequested()) {
-        ShowStatus(run);
-        return false;
-    }
-    const std::string_view text = page.Text();
-    const ResultLayout layout = DetectResultLayout(text);
-    if (layout != ResultLayout::LineMarkup) {
-        // Today's seller lists carry their items in the embedded document.
-        if (!FindNextData(text).empty()) {
-            const TodaySellerList list =
-                ReadTodaySellerList(text, web::Trim(run.job.sellerId), NowUnixSeconds(), ReaderCap(search));
-            if (list.recognised) {
-                WalkTodaySellerList(run, address, list, search, firstPage);
-                facts.announced = list.announced;
-                return true;
-            }
-        }
-        if (layout != ResultLayout::EmptyResult && !page.ClientError())
-            NoteUnreadablePage(run, address);
-        ShowStatus(run);
-        return false;
-    }
-    web::LineSpan lines = page.lines;
-    run.itemTotal = 0;
-    if (!lines.empty())
-        ReadAnnouncedCount(run, lines);
-    facts.announced = run.itemTotal;
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return false;
-    }
-    if (firstPage) {
+    if (kind == PageKind::SellerList && firstPage) {
         run.stepTotal = run.itemTotal;
         run.host.ResetProgress(run.stepTotal);
     }
-    const int withId =
-        search.FollowsPages()
-            ? ScanPagedItems(run, lines, search, 20, false, true,
-                             [&](size_t i) {
-                                 return ParseSellerListingItem(lines, i, run.job.sellerId, run.control.stopRequested);
-                             })
-            : ScanSellerItems(run, lines);
-    if (withId == 0 && !run.StopRequested() && !page.ClientError())
+    const int withId = TakeItems(run, reading.items, kind, search.FollowsPages() ? &fresh : nullptr);
+    // Items announced, not one read with an ID.
+    if (withId == 0 && !reading.suspect && !run.StopRequested() && !(reading.clientErrorExcuses && page.ClientError()))
         NoteUnreadablePage(run, address);
     return true;
 }
 
 } // namespace
 
-void WalkResultPage(RunState& run, const std::string& address)
+void WalkListPage(RunState& run, const std::string& address, PageKind kind)
 {
     run.itemTotal = 0;
     run.itemCount = 0;
+    // Up to 20 items the walk ends after the first page, as a search always did; beyond, it goes on
+    // from page to page while items are wanted and the list goes on (engine/run/Paging.h).
     PagedSearch search(address, run.job.maxItems);
-    while (true) {
-        NextPageHints facts;
-        if (!WalkOneResultPage(run, search.PageAddressNow(), search, facts))
+    for (bool firstPage = true;; firstPage = false) {
+        NextPageHints hints;
+        if (!WalkListPageAt(run, search, kind, firstPage, hints))
             return;
-        if (search.Next(facts, run.itemCount, run.StopRequested()) != PagingStop::None)
+        if (search.Next(hints, run.itemCount, run.StopRequested()) != PagingStop::None)
             return;
     }
 }
 
+void WalkResultPage(RunState& run, const std::string& address)
+{
+    WalkListPage(run, address, PageKind::ResultList);
+}
+
 void WalkSellerPage(RunState& run)
 {
-    run.itemTotal = 0;
-    run.itemCount = 0;
-    PagedSearch search(BuildSellerPageUrl(run.job), run.job.maxItems);
-    for (bool firstPage = true;; firstPage = false) {
-        NextPageHints facts;
-        if (!WalkOneSellerPage(run, search.PageAddressNow(), search, facts, firstPage))
-            return;
-        if (search.Next(facts, run.itemCount, run.StopRequested()) != PagingStop::None)
-            return;
-    }
+    WalkListPage(run, BuildSellerPageUrl(run.job), PageKind::SellerList);
 }
 
 std::string CategoryNamesOf(const SearchJob& job, const std::vector<std::string>& categoryIds)
@@ -552,36 +325,26 @@ void LookupShippingCost(RunState& run, int prefCode, const std::string& appId)
     run.record[ShippingCost] = ShippingCostText(price, prefCode);
 }
 
-void ParseItemPage(RunState& run, const std::string& url, const TodayCard* card)
+void ParseItemPage(RunState& run, const std::string& url, const std::string* shownShippingFee)
 {
-    ItemPageScan scan;
-    bool recognised = false;
+    ItemPageReading reading;
     {
         const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
-        const ItemRecord before = run.record;
-        scan = ScanItemPage(page.lines, run.record, run.control.stopRequested);
+        reading = ReadItemPage(page.Text(), PageKind::ItemPage, run.record, run.control.stopRequested);
+        run.record = reading.record;
         if (run.StopRequested())
             return;
-        recognised = !scan.appId.empty() || !SameFields(before, run.record);
-        if (!recognised && page.opened) {
-            // Today's item pages carry their data in the embedded document.
-            const TodayItemPage today = ReadTodayItemPage(page.Text(), run.record);
-            if (today.recognised) {
-                recognised = true;
-                FillEmptyListingColumns(today, run.record);
-                if (run.record[ShippingCost].empty() && card != nullptr) {
-                    static const std::string freeShipping = web::Sjis("送料無料");
-                    run.record[ShippingCost] = CardShippingCost(
-                        card->currentShippingFee, web::ContainsText(run.record[ListingTerms], freeShipping));
-                }
-            } else if (!page.ClientError() && !page.lines.empty()) {
-                // A row with the listing's columns is still written; the run reports the page.
-                NoteUnreadablePage(run, url);
-            }
+        if (reading.shippingFromList && run.record[ShippingCost].empty() && shownShippingFee != nullptr) {
+            static const std::string freeShipping = web::Sjis("送料無料");
+            run.record[ShippingCost] =
+                CardShippingCost(*shownShippingFee, web::ContainsText(run.record[ListingTerms], freeShipping));
         }
+        // A row with the listing's columns is still written; the run reports the page.
+        if (!reading.recognised && !page.ClientError() && !page.lines.empty())
+            NoteUnreadablePage(run, url);
     }
-    if (recognised)
-        LookupShippingCost(run, scan.prefCode, scan.appId);
+    if (reading.recognised)
+        LookupShippingCost(run, reading.prefCode, reading.appId);
     SaveNumberedImages(run);
 }
 
@@ -589,22 +352,15 @@ void ParseFleaMarketItemPage(RunState& run, const std::string& url)
 {
     {
         const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
-        const std::string_view text = page.Text();
-        if (page.opened && !FindNextData(text).empty()) {
-            const TodayFleaPage today = ReadTodayFleaPage(text, run.record);
-            if (!today.recognised && !page.ClientError())
-                NoteUnreadablePage(run, url);
-        } else {
-            const ItemRecord before = run.record;
-            ScanFleaMarketPage(page.lines, run.record, run.control.stopRequested);
-            if (run.StopRequested())
-                return;
-            if (page.opened && SameFields(before, run.record) && !page.ClientError() && !page.lines.empty())
-                NoteUnreadablePage(run, url);
-        }
+        const ItemPageReading reading =
+            ReadItemPage(page.Text(), PageKind::FleaPage, run.record, run.control.stopRequested);
+        run.record = reading.record;
+        if (run.StopRequested())
+            return;
+        if (!reading.recognised && !page.ClientError() && !page.lines.empty())
+            NoteUnreadablePage(run, url);
     }
-    if (!run.StopRequested())
-        SaveNumberedImages(run);
+    SaveNumberedImages(run);
 }
 
 void SaveNumberedImages(RunState& run)
@@ -627,7 +383,7 @@ void SaveNumberedImages(RunState& run)
     }
 }
 
-void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
+void WriteItemRow(RunState& run, bool fleaMarketAware, const std::string* shownShippingFee)
 {
     ItemRecord& record = run.record;
     // An item without an ID is no item: no row (no row has an empty ID), no item page, no image.
@@ -641,7 +397,7 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
                 if (fleaMarketAware && web::ContainsText(url, web::hosts::kFleaMarketLabel))
                     ParseFleaMarketItemPage(run, url);
                 else
-                    ParseItemPage(run, url, card);
+                    ParseItemPage(run, url, shownShippingFee);
             }
             ClearNegativeAmounts(record);
             run.outputFile.WriteRow(record, true);

@@ -40,11 +40,11 @@ struct ResultPageReading
     // The following are read for TodayCards and EmptyResult pages only; a LineMarkup page is left to
     // the line reader.
     bool countFound = false;
-    int announcedCount = 0;       // the current tab's Tab__subText, capped at 20
+    int announcedCount = 0;       // the current tab's Tab__subText, capped as asked (20 unless paging)
     int cardsFound = 0;           // li.Product cards on the page
     int cardsWithoutId = 0;       // cards without a usable data-auction-id
     int promotedRepeats = 0;      // promoted cards dropped because their item is listed again on the page
-    std::vector<TodayCard> cards; // in page order, at most 20
+    std::vector<TodayCard> cards; // in page order, at most the cap
 };
 
 // The layout of a downloaded result page (UTF-8 as served).
@@ -53,16 +53,13 @@ ResultLayout DetectResultLayout(std::string_view page);
 // Detects the layout and, unless the page is in the line markup, reads the count and the cards.
 ResultPageReading ReadResultPage(std::string_view page);
 
-// Reads the count and the li.Product cards of any page, whatever its layout.
+// Reads the count and the li.Product cards of any page, whatever its layout: the count capped at
+// cap, at most cap cards (20 as a search always took; more for a search that follows its pages).
 ResultPageReading ReadTodayResultPage(std::string_view page, int cap = 20);
 
-// The number a count text announces ("142件", "1,234件", "20件の検索結果"), capped at 20: 0 when
+// The number a count text announces ("142件", "1,234件", "20件の検索結果"), capped at cap: 0 when
 // the text is not a plain number after "件", "," and "の検索結果" are removed; the cap when the number
 // is larger than any int. utf8Text is the span's text.
 int ParseTodayCount(std::string_view utf8Text, int cap = 20);
-
-// An auction or flea-market ID the run can use: 1 to 64 ASCII letters, digits, "-" or "_" (it
-// becomes part of file names and addresses).
-bool IsUsableItemId(std::string_view id);
 
 } // namespace engine

@@ -12,7 +12,7 @@ struct TodaySellerList
 {
     // The embedded document was read and held props.pageProps.initialState.search.items.listing.
     bool recognised = false;
-    // totalResultsAvailable, capped at 20 as every search is; 0 when absent.
+    // totalResultsAvailable, capped as the reader was asked (20 as every search was); 0 when absent.
     int announced = 0;
     // One record per listed item, at most announced of them, with the listing columns of a seller
     // run filled (取得日時 is the run's).
@@ -20,7 +20,8 @@ struct TodaySellerList
 };
 
 // sellerId is the run's seller ID (code page 932, trimmed): 出品者ID and 出品者ページURL of a
-// seller run come from it. nowUnixSeconds is the moment of reading, for 残り日数.
+// seller run come from it. nowUnixSeconds is the moment of reading, for 残り日数. The announced count
+// (and so the items) are capped at cap.
 TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sellerId, long long nowUnixSeconds,
                                     int cap = 20);
 
