@@ -22,6 +22,7 @@
 #include "engine/TodayListingReader.h"
 #include "engine/TodayPage.h"
 #include "engine/TodaySellerReader.h"
+#include "engine/pages/cars/CarTableReader.h"
 #include "web/Fetch.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
@@ -318,6 +319,22 @@ void WalkResultPage(RunState& run, const std::string& address)
     const ResultLayout layout = DetectResultLayout(text);
     if (layout == ResultLayout::TodayCards) {
         WalkTodayCards(run, address, ReadTodayResultPage(text));
+        return;
+    }
+    if (layout == ResultLayout::Unknown && HoldsCarTable(text)) {
+        const CarTableReading cars = ReadCarTablePage(text);
+        if (cars.items.empty() && !page.ClientError()) {
+            NoteUnreadablePage(run, address); // blocks, not one of them an item
+            ShowStatus(run);
+            return;
+        }
+        ResultPageReading reading;
+        reading.layout = ResultLayout::TodayCards;
+        reading.countFound = true; // the table announces none: its distinct items stand for the count
+        reading.announcedCount = cars.announcedCount;
+        reading.cardsFound = cars.blocksFound;
+        reading.cards = cars.items;
+        WalkTodayCards(run, address, reading);
         return;
     }
     if (layout != ResultLayout::LineMarkup) {
