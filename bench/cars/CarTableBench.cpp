@@ -72,7 +72,29 @@ void BM_CarTableBlocks(benchmark::State& state)
     Report(state, page.size());
 }
 
+// Pages of 1 MB made of one piece repeated, each a way to make a careless scan look back or ahead
+// over the page for every class name it meets: the rate must stay of the order of the others.
+void BM_CarTableHostile(benchmark::State& state)
+{
+    static const char* const kPieces[] = {
+        "a__title pri1 ",                                  // class names outside any tag
+        "<p class=\"a__title\">",                          // titles outside any block
+        "<div <div class=\"pri1\" ",                       // tags never closed
+        "<div class=\"a\"><dl class=\"pri1\"></dl></div>", // blocks without a title or a link
+        "<div class=\"a\"><div class=\"a__title\"><a href=\"/jp/auction/v1\">x</a></div></div>", // one item again and
+                                                                                                 // again
+    };
+    const std::string piece = kPieces[state.range(0)];
+    std::string page;
+    while (page.size() < (size_t{1} << 20))
+        page += piece;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine::ReadCarTablePage(page));
+    Report(state, page.size());
+}
+
 BENCHMARK(BM_CarTable400KB);
+BENCHMARK(BM_CarTableHostile)->DenseRange(0, 4);
 BENCHMARK(BM_CarTableBlocks)->RangeMultiplier(2)->Range(250, 4000)->Complexity(benchmark::oN);
 
 } // namespace

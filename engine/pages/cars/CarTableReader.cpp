@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/HtmlFragment.h"
+#include "engine/pages/today/HtmlFragment.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 
@@ -45,18 +45,36 @@ size_t Find(std::string_view text, std::string_view needle, size_t from)
     return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
 }
 
+// The last class name met by the scan for blocks and the tag that holds it, so that the bytes
+// before a class name are looked through once however many class names follow without a tag
+// between them.
+struct LastTag
+{
+    size_t hit = std::string_view::npos;
+    size_t tagStart = std::string_view::npos;
+};
+
 // The '<' of the tag that holds position, or npos when position is not inside a tag.
-size_t TagStartBefore(std::string_view page, size_t position)
+size_t TagStartBefore(std::string_view page, size_t position, LastTag& last)
 {
     const size_t limit = position > kMaxTagBytes ? position - kMaxTagBytes : 0;
-    for (size_t i = position; i > limit; --i) {
+    const bool afterLast = last.hit != std::string_view::npos && last.hit < position && last.hit > limit;
+    const size_t stop = afterLast ? last.hit : limit;
+    size_t tagStart = std::string_view::npos;
+    size_t i = position;
+    for (; i > stop; --i) {
         const char c = page[i - 1];
-        if (c == '<')
-            return i - 1;
+        if (c == '<') {
+            tagStart = i - 1;
+            break;
+        }
         if (c == '>')
-            return std::string_view::npos;
+            break;
     }
-    return std::string_view::npos;
+    if (i == stop && afterLast)
+        tagStart = last.tagStart; // no tag boundary since the last class name: the same tag, or none
+    last = LastTag{position, tagStart};
+    return tagStart;
 }
 
 // The value of the class attribute of the tag starting at tagStart (empty when it has none).
@@ -66,11 +84,12 @@ std::string_view ClassOfTag(std::string_view page, size_t tagStart)
     size_t i = tagStart + 1;
     while (i < limit && !IsBlank(page[i]) && page[i] != '>')
         ++i;
-    while (i < limit && page[i] != '>') {
+    // An unquoted '<' ends a broken tag, as it ends the class name search.
+    while (i < limit && page[i] != '>' && page[i] != '<') {
         while (i < limit && (IsBlank(page[i]) || page[i] == '/'))
             ++i;
         const size_t nameStart = i;
-        while (i < limit && !IsBlank(page[i]) && page[i] != '=' && page[i] != '>')
+        while (i < limit && !IsBlank(page[i]) && page[i] != '=' && page[i] != '>' && page[i] != '<')
             ++i;
         const std::string_view name = page.substr(nameStart, i - nameStart);
         while (i < limit && IsBlank(page[i]))
@@ -90,14 +109,14 @@ std::string_view ClassOfTag(std::string_view page, size_t tagStart)
                     ++i;
             } else {
                 const size_t valueStart = i;
-                while (i < limit && !IsBlank(page[i]) && page[i] != '>')
+                while (i < limit && !IsBlank(page[i]) && page[i] != '>' && page[i] != '<')
                     ++i;
                 value = page.substr(valueStart, i - valueStart);
             }
         }
         if (name.size() == 5 && web::SameTextIgnoreCase(name, "class"))
             return value;
-        if (name.empty() && i < limit && page[i] != '>')
+        if (name.empty() && i < limit && page[i] != '>' && page[i] != '<')
             ++i; // a stray "=" or quote
     }
     return {};
@@ -132,7 +151,12 @@ std::vector<size_t> FindBlockStarts(std::string_view page, size_t atMost = SIZE_
     constexpr std::string_view title = "a__title";
     constexpr std::string_view prices = "pri1";
     std::vector<size_t> starts;
+    // Every byte before floor has been looked through for a block start: each search for one
+    // begins where the last ended, so the scan stays linear whatever the page holds.
     size_t floor = 0;
+    LastTag last;
+    size_t classTag = std::string_view::npos;
+    std::string_view classes;
     size_t nextTitle = Find(page, title, 0);
     size_t nextPrices = Find(page, prices, 0);
     while ((nextTitle != std::string_view::npos || nextPrices != std::string_view::npos) && starts.size() < atMost) {
@@ -142,15 +166,19 @@ std::vector<size_t> FindBlockStarts(std::string_view page, size_t atMost = SIZE_
             nextTitle = Find(page, title, hit + title.size());
         else
             nextPrices = Find(page, prices, hit + prices.size());
-        const size_t tagStart = TagStartBefore(page, hit);
-        if (tagStart == std::string_view::npos || tagStart < floor ||
-            !html::HasClass(ClassOfTag(page, tagStart), isTitle ? title : prices))
+        const size_t tagStart = TagStartBefore(page, hit, last);
+        if (tagStart == std::string_view::npos || tagStart < floor)
+            continue;
+        if (tagStart != classTag) {
+            classTag = tagStart;
+            classes = ClassOfTag(page, tagStart);
+        }
+        if (!html::HasClass(classes, isTitle ? title : prices))
             continue;
         const size_t start = EnclosingBlock(page, tagStart, floor);
-        if (start == std::string_view::npos)
-            continue;
-        starts.push_back(start);
-        floor = start + 1;
+        floor = tagStart + 1;
+        if (start != std::string_view::npos)
+            starts.push_back(start);
     }
     return starts;
 }

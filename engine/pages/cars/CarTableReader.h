@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/TodayListingReader.h"
+#include "engine/pages/today/TodayListingReader.h"
 
 namespace engine {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/TodayListingReader.h"
 #include "engine/pages/cars/CarTableReader.h"
+#include "engine/pages/today/TodayListingReader.h"
 #include "tests/support/CarTablePages.h"
 #include "web/Text.h"
 
