@@ -285,6 +285,14 @@ TEST(CarTableReader, LongTableIsReadToItsEnd)
     EXPECT_EQ(IdsOf(engine::ReadCarTablePage(CarTablePage(blocks))), expected);
 }
 
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 // What makes a page a car table: a div.a holding a title or a price list. Class names in styles,
 // a div.a of something else, today's cards and the line markup are no car table.
 TEST(CarTableReader, OnlyPagesWithCarBlocksHoldACarTable)
@@ -307,6 +315,10 @@ TEST(CarTableReader, OnlyPagesWithCarBlocksHoldACarTable)
          "<div class=\"ab\"><div class=\"a__title\"><a href=\"/jp/auction/v1\">x</a></div></div>", false, 0},
         {"today's cards", testsupport::TodayPage("1件", {testsupport::Card2026(card)}), false, 0},
         {"empty page", "", false, 0},
+        {"class names without any tag, again and again", Repeated("a__title pri1 ", 1000), false, 0},
+        {"tags never closed", Repeated("<div <div class=\"pri1\" ", 1000), false, 0},
+        {"a thousand blocks without a title", Repeated("<div class=\"a\"><dl class=\"pri1\"></dl></div>", 1000), true,
+         1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
