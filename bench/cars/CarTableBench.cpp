@@ -77,10 +77,10 @@ void BM_CarTableBlocks(benchmark::State& state)
 void BM_CarTableHostile(benchmark::State& state)
 {
     static const char* const kPieces[] = {
-        "a__title pri1 ",                                  // class names outside any tag
-        "<p class=\"a__title\">",                          // titles outside any block
-        "<div <div class=\"pri1\" ",                       // tags never closed
-        "<div class=\"a\"><dl class=\"pri1\"></dl></div>", // blocks without a title or a link
+        "a__title a__title ",                                     // class names outside any tag
+        "<p class=\"a__title\">",                                 // titles outside any block
+        "<div <div class=\"a__title\" ",                          // tags never closed
+        "<div class=\"a\"><div class=\"a__title\">x</div></div>", // blocks without a link
         "<div class=\"a\"><div class=\"a__title\"><a href=\"/jp/auction/v1\">x</a></div></div>", // one item again and
                                                                                                  // again
     };

@@ -1,5 +1,5 @@
-// The car categories' table. Blocks are located by byte scans (the a__title and pri1 class names, then
-// the div.a that holds them) and only each block's own bytes go to the HTML parser, which stops at
+// The car categories' table. Blocks are located by byte scans (the a__title class name, then the
+// div.a that holds it) and only each block's own bytes go to the HTML parser, which stops at
 // the block's end tag: the page's head, scripts, header row and footer are never tokenized.
 #include "engine/pages/cars/CarTableReader.h"
 
@@ -25,7 +25,7 @@ constexpr size_t kItemCap = 20;
 constexpr size_t kMaxHeldBlocks = 60;
 // No block is longer than this; a div left open over a whole page cannot make one.
 constexpr size_t kMaxBlockBytes = 64 * 1024;
-// How far back from a title or price list its block's div.a is looked for.
+// How far back from a title its block's div.a is looked for.
 constexpr size_t kMaxLookBack = 16 * 1024;
 // No single field of a block is longer than this.
 constexpr size_t kMaxFieldBytes = 4096;
@@ -35,14 +35,6 @@ constexpr size_t kMaxTagBytes = 4096;
 bool IsBlank(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
-}
-
-size_t Find(std::string_view text, std::string_view needle, size_t from)
-{
-    if (from >= text.size())
-        return std::string_view::npos;
-    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
 }
 
 // The last class name met by the scan for blocks and the tag that holds it, so that the bytes
@@ -145,11 +137,27 @@ size_t EnclosingBlock(std::string_view page, size_t from, size_t floor)
     return std::string_view::npos;
 }
 
-// The start of every car table block, in page order: each div.a that holds an a__title or a pri1.
+// The next "a__title" at or after from: '_' is rare enough in a page for memchr to find the
+// candidates faster than a search for the whole word.
+size_t FindTitleClass(std::string_view page, size_t from)
+{
+    constexpr std::string_view rest = "__title";
+    while (from + 1 < page.size()) {
+        const void* hit = std::memchr(page.data() + from + 1, '_', page.size() - from - 1);
+        if (hit == nullptr)
+            break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - page.data());
+        if (page[at - 1] == 'a' && page.substr(at, rest.size()) == rest)
+            return at - 1;
+        from = at;
+    }
+    return std::string_view::npos;
+}
+
+// The start of every car table block, in page order: each div.a that holds an a__title.
 std::vector<size_t> FindBlockStarts(std::string_view page, size_t atMost = SIZE_MAX)
 {
     constexpr std::string_view title = "a__title";
-    constexpr std::string_view prices = "pri1";
     std::vector<size_t> starts;
     // Every byte before floor has been looked through for a block start: each search for one
     // begins where the last ended, so the scan stays linear whatever the page holds.
@@ -157,15 +165,8 @@ std::vector<size_t> FindBlockStarts(std::string_view page, size_t atMost = SIZE_
     LastTag last;
     size_t classTag = std::string_view::npos;
     std::string_view classes;
-    size_t nextTitle = Find(page, title, 0);
-    size_t nextPrices = Find(page, prices, 0);
-    while ((nextTitle != std::string_view::npos || nextPrices != std::string_view::npos) && starts.size() < atMost) {
-        const bool isTitle = nextTitle <= nextPrices;
-        const size_t hit = isTitle ? nextTitle : nextPrices;
-        if (isTitle)
-            nextTitle = Find(page, title, hit + title.size());
-        else
-            nextPrices = Find(page, prices, hit + prices.size());
+    for (size_t hit = FindTitleClass(page, 0); hit != std::string_view::npos && starts.size() < atMost;
+         hit = FindTitleClass(page, hit + title.size())) {
         const size_t tagStart = TagStartBefore(page, hit, last);
         if (tagStart == std::string_view::npos || tagStart < floor)
             continue;
@@ -173,7 +174,7 @@ std::vector<size_t> FindBlockStarts(std::string_view page, size_t atMost = SIZE_
             classTag = tagStart;
             classes = ClassOfTag(page, tagStart);
         }
-        if (!html::HasClass(classes, isTitle ? title : prices))
+        if (!html::HasClass(classes, title))
             continue;
         const size_t start = EnclosingBlock(page, tagStart, floor);
         floor = tagStart + 1;
@@ -263,7 +264,8 @@ class BlockReader : public html::FragmentHandler
                 const std::string link = Tidy(attributes.Get("href").value_or(std::string_view()));
                 if (!link.empty()) {
                     block.link = link;
-                    Open(Capture::Title);
+                    if (!titleOnly_)
+                        Open(Capture::Title);
                 }
             }
             if (footDepth_ != 0 && footLinkDepth_ == 0)

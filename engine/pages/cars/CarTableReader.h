@@ -12,7 +12,7 @@ namespace engine {
 
 struct CarTableReading
 {
-    int blocksFound = 0;          // div.a blocks holding an a__title or a pri1 list
+    int blocksFound = 0;          // div.a blocks holding an a__title
     int blocksWithoutLink = 0;    // blocks whose title holds no item link: passed over
     int blocksWithOddId = 0;      // blocks whose link ends in an ID the run cannot use: passed over
     int repeats = 0;              // blocks of an item already taken (the featured blocks at the top)

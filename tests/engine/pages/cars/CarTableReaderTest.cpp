@@ -200,10 +200,6 @@ TEST(CarTableReader, BrokenBlocksArePassedOverOrGiveEmptyColumns)
         int oddId;
     } passedOver[] = {
         {"no title link", CarBlock(noLink), 1, 0},
-        {"no title at all",
-         "<div class=\"a\"><dl class=\"pri1\"><dt>現在</dt><dd>1,000円</dd></dl>"
-         "<a href=\"https://auctions.yahoo.co.jp/jp/auction/v55\">v55</a></div>",
-         1, 0},
         {"title link that is no item link", CarBlock(notItem), 1, 0},
         {"title link of blanks", CarBlock(emptyLink), 1, 0},
         {"ID with an encoded slash", CarBlock(Car("..%2F..%2Fetc")), 0, 1},
@@ -293,7 +289,7 @@ std::string Repeated(const std::string& piece, int times)
     return text;
 }
 
-// What makes a page a car table: a div.a holding a title or a price list. Class names in styles,
+// What makes a page a car table: a div.a holding a title. Class names in styles,
 // a div.a of something else, today's cards and the line markup are no car table.
 TEST(CarTableReader, OnlyPagesWithCarBlocksHoldACarTable)
 {
@@ -306,7 +302,12 @@ TEST(CarTableReader, OnlyPagesWithCarBlocksHoldACarTable)
         int blocks;
     } cases[] = {
         {"car table", CarTablePage({CarBlock(Car("v1"))}), true, 1},
-        {"car table without any title", CarTablePage({"<div class=\"cf a\"><dl class=\"pri1\"></dl></div>"}), true, 1},
+        {"car table without any link",
+         CarTablePage({"<div class=\"cf a\"><div class=\"a__title\">x</div><dl class=\"pri1\"></dl></div>"}), true, 1},
+        {"div.a without a title",
+         "<div class=\"a\"><dl class=\"pri1\"><dt>現在</dt><dd>1,000円</dd></dl>"
+         "<a href=\"https://auctions.yahoo.co.jp/jp/auction/v55\">v55</a></div>",
+         false, 0},
         {"class names in a style only", "<style>.a .a__title{} .pri1{}</style><div class=\"a\">x</div>", false, 0},
         {"class names in a text", "<div class=\"a\"><p>a__title pri1</p></div>", false, 0},
         {"title outside any div.a",
@@ -316,9 +317,9 @@ TEST(CarTableReader, OnlyPagesWithCarBlocksHoldACarTable)
         {"today's cards", testsupport::TodayPage("1件", {testsupport::Card2026(card)}), false, 0},
         {"empty page", "", false, 0},
         {"class names without any tag, again and again", Repeated("a__title pri1 ", 1000), false, 0},
-        {"tags never closed", Repeated("<div <div class=\"pri1\" ", 1000), false, 0},
-        {"a thousand blocks without a title", Repeated("<div class=\"a\"><dl class=\"pri1\"></dl></div>", 1000), true,
-         1000},
+        {"tags never closed", Repeated("<div <div class=\"a__title\" ", 1000), false, 0},
+        {"a thousand blocks without a link", Repeated("<div class=\"a\"><div class=\"a__title\">x</div></div>", 1000),
+         true, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
