@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pages/cars/CarTableReader.h"
+#include "engine/pages/cars/CarTable.h"
 #include "tests/support/CarTablePages.h"
 
 namespace {

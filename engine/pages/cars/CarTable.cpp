@@ -1,7 +1,7 @@
 // The car categories' table. Blocks are located by byte scans (the a__title class name, then the
 // div.a that holds it) and only each block's own bytes go to the HTML parser, which stops at
 // the block's end tag: the page's head, scripts, header row and footer are never tokenized.
-#include "engine/pages/cars/CarTableReader.h"
+#include "engine/pages/cars/CarTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/pages/Numbers.h"
 #include "engine/pages/today/HtmlFragment.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
@@ -19,8 +20,7 @@ namespace engine {
 
 namespace {
 
-// The most items a page gives, as for today's cards.
-constexpr size_t kItemCap = 20;
+constexpr size_t kItemCap = kAnnouncedCountCap;
 // Featured blocks wait until the page is read (their item may come again below): at most this many.
 constexpr size_t kMaxHeldBlocks = 60;
 // No block is longer than this; a div left open over a whole page cannot make one.
@@ -472,14 +472,7 @@ std::string PriceText(const std::optional<std::string>& text)
     long long value = 0;
     if (digits.empty() || digits.size() > 15 || !web::ParseDecimal(digits, value))
         return {};
-    const std::string plain = std::to_string(value);
-    std::string grouped;
-    for (size_t i = 0; i < plain.size(); ++i) {
-        if (i > 0 && (plain.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += plain[i];
-    }
-    return web::Utf8ToCp932(grouped + "円");
+    return web::Utf8ToCp932(GroupedNumber(value) + "円");
 }
 
 // The bid count: "－" (or "-") is none, 0; other texts that are no count give an empty field.
@@ -519,9 +512,9 @@ std::string Cp932(const std::optional<std::string>& value)
     return value ? web::Utf8ToCp932(*value) : std::string();
 }
 
-TodayCard BuildItem(const RawBlock& raw, const std::string& id)
+ListEntry BuildItem(const RawBlock& raw, const std::string& id)
 {
-    TodayCard item;
+    ListEntry item;
     ItemRecord& record = item.record;
     record[AuctionId] = id;
     record[Title] = Cp932(raw.titleText);
@@ -538,9 +531,9 @@ TodayCard BuildItem(const RawBlock& raw, const std::string& id)
     record[TimeLeft] = Cp932(raw.timeLeft);
     record[Image1] = ImageText(raw.image ? raw.image : raw.otherImage);
     record[PageUrl] = std::string("https://") + web::hosts::kAuctionSite + "/jp/auction/" + id;
+    item.categoryIds.emplace();
     if (raw.catId && AllDigits(*raw.catId) && *raw.catId != "0" && raw.catId->size() <= 20)
-        item.categoryIds.push_back(*raw.catId);
-    item.promoted = raw.module && *raw.module == "sfdu";
+        item.categoryIds->push_back(*raw.catId);
     return item;
 }
 
@@ -553,7 +546,7 @@ struct HeldBlock
 
 } // namespace
 
-bool HoldsCarTable(std::string_view page)
+bool IsCarTable(std::string_view page)
 {
     return !FindBlockStarts(page, 1).empty();
 }
@@ -622,6 +615,24 @@ CarTableReading ReadCarTablePage(std::string_view page)
         reading.items.push_back(BuildItem(reader.block, block.id));
     }
     reading.announcedCount = static_cast<int>(reading.items.size());
+    return reading;
+}
+
+ListReading CarTableMarkup::ReadList(const PageText& page, const ListRequest& /*request*/) const
+{
+    CarTableReading table = ReadCarTablePage(page.text);
+    ListReading reading;
+    reading.recognised = !table.items.empty();
+    reading.announced = table.announcedCount;
+    reading.items = std::move(table.items);
+    return reading;
+}
+
+ItemPageReading CarTableMarkup::ReadItemPage(const PageText& /*page*/, PageKind /*kind*/, const ItemRecord& listing,
+                                             const std::atomic<bool>& /*stop*/) const
+{
+    ItemPageReading reading;
+    reading.record = listing;
     return reading;
 }
 

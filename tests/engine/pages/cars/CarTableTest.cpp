@@ -1,14 +1,15 @@
 // The car categories' table: each block's columns, the featured blocks that repeat items of the
-// plain list, the count the page does not announce, broken blocks, long tables, and pages that are
-// not car tables (or are cards and car blocks at once).
+// plain list, the count the page does not announce, broken blocks, long tables, pages that are not
+// car tables, and what the chooser gives the car table (cards and car blocks at once).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/pages/cars/CarTableReader.h"
-#include "engine/pages/today/TodayListingReader.h"
+#include "engine/pages/Chooser.h"
+#include "engine/pages/cars/CarTable.h"
 #include "tests/support/CarTablePages.h"
 #include "web/Text.h"
 
@@ -49,7 +50,7 @@ std::vector<std::pair<std::string, std::string>> Expected(const std::string& id,
 std::vector<std::string> IdsOf(const engine::CarTableReading& reading)
 {
     std::vector<std::string> ids;
-    for (const engine::TodayCard& item : reading.items)
+    for (const engine::ListEntry& item : reading.items)
         ids.push_back(item.record[engine::AuctionId]);
     return ids;
 }
@@ -66,7 +67,7 @@ CarBlockFields Car(const std::string& id, const std::string& module = "aal")
 void ExpectFieldsInPlace(const engine::CarTableReading& reading)
 {
     EXPECT_LE(reading.items.size(), 20u);
-    for (const engine::TodayCard& item : reading.items) {
+    for (const engine::ListEntry& item : reading.items) {
         EXPECT_TRUE(engine::IsUsableItemId(item.record[engine::AuctionId]));
         for (const std::string& field : item.record.fields)
             EXPECT_EQ(field.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << field;
@@ -120,9 +121,8 @@ TEST(CarTableReader, EachBlockGivesTheListingColumns)
         const engine::CarTableReading reading = engine::ReadCarTablePage(CarTablePage({CarBlock(c.car)}));
         ASSERT_EQ(reading.items.size(), 1u);
         EXPECT_EQ(Columns(reading.items[0].record), c.columns);
-        EXPECT_EQ(reading.items[0].categoryIds, std::vector<std::string>{"2084016664"});
-        EXPECT_FALSE(reading.items[0].promoted);
-        EXPECT_FALSE(reading.items[0].flea);
+        EXPECT_EQ(reading.items[0].categoryIds, std::optional(std::vector<std::string>{"2084016664"}));
+        EXPECT_FALSE(reading.items[0].shownShippingFee);
         EXPECT_EQ(reading.announcedCount, 1);
         EXPECT_EQ(reading.blocksFound, 1);
     }
@@ -323,25 +323,57 @@ TEST(CarTableReader, OnlyPagesWithCarBlocksHoldACarTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(engine::HoldsCarTable(c.page), c.holds);
+        EXPECT_EQ(engine::IsCarTable(c.page), c.holds);
         EXPECT_EQ(engine::ReadCarTablePage(c.page).blocksFound, c.blocks);
     }
 }
 
-// A page with both today's cards and car blocks: each reader reads its own markup only, so the
-// chooser's order alone decides what such a page gives.
-TEST(CarTableReader, CardsAndCarBlocksOnOnePageAreReadEachByItsReader)
+// The chooser gives a result page to the car table when none of the other layouts claims it: a page
+// with both today's cards and car blocks is read as cards (the list the site serves today, with its
+// count and sellers; the blocks would be another list under that count), the site's "nothing
+// found" page stays nothing found, and a table without any item is not recognised.
+TEST(CarTableReader, TheChooserGivesTheCarTableWhatNoOtherLayoutClaims)
 {
     testsupport::TodayCardFields card;
     card.id = "s1238539612";
-    std::string page = testsupport::TodayPage("1件", {testsupport::Card2026(card)});
-    page.insert(page.find("</body>"), CarBlock(Car("v1")) + CarBlock(Car("v2")));
-
-    const engine::CarTableReading cars = engine::ReadCarTablePage(page);
-    EXPECT_EQ(IdsOf(cars), (std::vector<std::string>{"v1", "v2"}));
-    const engine::ResultPageReading cards = engine::ReadTodayResultPage(page);
-    ASSERT_EQ(cards.cards.size(), 1u);
-    EXPECT_EQ(cards.cards[0].record[engine::AuctionId], "s1238539612");
+    const std::string cards = testsupport::TodayPage("1件", {testsupport::Card2026(card)});
+    const std::string cars = CarBlock(Car("v1")) + CarBlock(Car("v2"));
+    const std::string empty = "<html><body><h2 class=\"Empty__title\">条件に一致する商品は見つかりませんでした。</h2>";
+    CarBlockFields noLink;
+    noLink.withLink = false;
+    const struct
+    {
+        const char* name;
+        std::string page;
+        bool recognised;
+        bool nothingFound;
+        std::vector<std::string> ids;
+        std::optional<int> announced;
+    } cases[] = {
+        {"car table", CarTablePage({cars}), true, false, {"v1", "v2"}, 2},
+        {"cards and car blocks",
+         cards.substr(0, cards.find("</body>")) + cars + "</body></html>",
+         true,
+         false,
+         {"s1238539612"},
+         1},
+        {"nothing found with car blocks below", empty + cars + "</body></html>", true, true, {}, std::nullopt},
+        {"car table without any item", CarTablePage({CarBlock(noLink)}), false, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::ListRequest request;
+        request.kind = engine::PageKind::ResultList;
+        const engine::ListReading reading = engine::ReadListPage(engine::PageText{{}, c.page}, request);
+        EXPECT_EQ(reading.recognised, c.recognised);
+        EXPECT_EQ(reading.nothingFound, c.nothingFound);
+        EXPECT_EQ(reading.announced, c.announced);
+        EXPECT_FALSE(reading.suspect);
+        std::vector<std::string> ids;
+        for (const engine::ListEntry& item : reading.items)
+            ids.push_back(item.record[engine::AuctionId]);
+        EXPECT_EQ(ids, c.ids);
+    }
 }
 
 } // namespace
