@@ -3,6 +3,7 @@
 
 #include "web/PageFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -253,6 +254,36 @@ int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, c
     return 0;
 }
 
+// Holds the first request of a download back until the run's pause has passed. curl calls this
+// once the connection is ready (new or reused), right before it sends a request.
+struct RequestHold
+{
+    Pace::Clock::time_point pauseEnd{};
+    bool reached = false; // the connection was ready and the request was about to go out
+    bool held = false;    // the request waited on its connection for the pause to pass
+};
+
+int HoldRequest(void* userData, char*, char*, int, int)
+{
+    auto* hold = static_cast<RequestHold*>(userData);
+    if (!hold->reached) {
+        hold->reached = true;
+        hold->held = Pace::Clock::now() < hold->pauseEnd;
+        std::this_thread::sleep_until(hold->pauseEnd);
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+// Whether a download that started during a pause and got no answer lost it to the early start:
+// its connection failed before the pause had passed, or the server closed the connection while
+// the request waited on it (a server closes a connection that stays silent too long).
+bool EarlyConnectionFailed(const RequestHold& hold, CURLcode code)
+{
+    if (!hold.reached)
+        return Pace::Clock::now() < hold.pauseEnd;
+    return hold.held && (code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR);
+}
+
 // Appends the comma-separated entries of LOTSCOPE_CONNECT_TO to list; false when out of memory.
 bool AddConnectTo(std::unique_ptr<curl_slist, SlistCleanup>& list)
 {
@@ -354,11 +385,23 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
         return Failed(FetchStatus::Unreachable, "curl could not be set up");
     CURL* handle = curl.get();
 
+    // A pause under way: the connection is made now, the request waits for the pause's end.
+    RequestHold hold;
+    const auto start = std::chrono::steady_clock::now();
+    bool early = false;
+    if (options.pace != nullptr && options.pace->PauseEnd() > start) {
+        hold.pauseEnd = options.pace->PauseEnd();
+        early = curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &HoldRequest) == CURLE_OK &&
+                curl_easy_setopt(handle, CURLOPT_PREREQDATA, static_cast<void*>(&hold)) == CURLE_OK;
+        if (!early)
+            options.pace->WaitOut();
+    }
+
     TransferWatch watch;
     watch.stopFlag = options.stopFlag;
     watch.stallSeconds = options.stallSeconds;
     if (options.totalSeconds > 0)
-        watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.totalSeconds);
+        watch.deadline = std::max(start, hold.pauseEnd) + std::chrono::seconds(options.totalSeconds);
     const std::uint64_t limit = image ? options.imageLimitBytes : options.pageLimitBytes;
 
     std::string current = address;
@@ -385,7 +428,22 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
         if (!ready)
             return Failed(FetchStatus::Unreachable, "curl could not be set up");
 
-        const CURLcode code = curl_easy_perform(handle);
+        CURLcode code = curl_easy_perform(handle);
+        if (early && !watch.cancelled && code != CURLE_OK && tracker.finalStatus == 0 && sink.received == 0 &&
+            EarlyConnectionFailed(hold, code)) {
+            // The connection opened early failed, or the server closed it while the request was
+            // held: after the pause the download connects anew, as it would have without the
+            // early start.
+            std::this_thread::sleep_until(hold.pauseEnd);
+            hold.reached = true;
+            tracker = ResponseTracker{};
+            errorText[0] = '\0';
+            watch.lastProgress = std::chrono::steady_clock::now();
+            watch.lastReceived = 0;
+            watch.timedOut = false;
+            code = curl_easy_perform(handle);
+        }
+        early = false;
         const std::string curlText = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
         const long status = tracker.finalStatus;
         // A plain-http proxy that wants credentials answers in the site's place.
@@ -483,12 +541,24 @@ int NextUserAgentIndex()
     return static_cast<int>((std::uint64_t{5} * next) >> 32);
 }
 
+void Pace::Pause(int milliseconds)
+{
+    end_ = std::max(end_, Clock::now() + std::chrono::milliseconds(milliseconds));
+}
+
+void Pace::WaitOut() const
+{
+    std::this_thread::sleep_until(end_);
+}
+
 FetchedPage FetchPage(const std::string& address, const std::string& path, const FetchOptions& options,
                       AddressKind kind, int pauseMilliseconds)
 {
     FetchedPage page;
     page.result = FetchUrlToFile(address, path, options, kind);
-    if (pauseMilliseconds > 0)
+    if (pauseMilliseconds > 0 && options.pace != nullptr)
+        options.pace->Pause(pauseMilliseconds);
+    else if (pauseMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
     if (page.result.Stored())
         page.lines = LoadPageLines(path);

@@ -2,12 +2,15 @@
 // double-byte aware search and replace.
 #include "web/Text.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace web {
 
@@ -234,6 +237,185 @@ std::string Convert(iconv_t handle, std::string_view input, size_t sizeFactor, S
     return output;
 }
 
+// Code point of a well-formed UTF-8 sequence of 1 to 3 bytes.
+std::uint32_t DecodeUtf8(const unsigned char* bytes, size_t length)
+{
+    switch (length) {
+    case 1:
+        return bytes[0];
+    case 2:
+        return (std::uint32_t{bytes[0] & 0x1Fu} << 6) | (bytes[1] & 0x3Fu);
+    default:
+        return (std::uint32_t{bytes[0] & 0x0Fu} << 12) | (std::uint32_t{bytes[1] & 0x3Fu} << 6) | (bytes[2] & 0x3Fu);
+    }
+}
+
+// Entries of the table from code points: a code page 932 character of one byte (below 0x100) or
+// two (lead byte high), or one of these.
+constexpr std::uint16_t kRefused = 0xFFFF;     // iconv refuses the character: one "?"
+constexpr std::uint16_t kLeftToIconv = 0xFFFE; // iconv gives something else: it converts it itself
+
+// A character's UTF-8 bytes; length 0 for a pair that code page 932 does not hold.
+struct Utf8Piece
+{
+    unsigned char bytes[3] = {};
+    unsigned char length = 0;
+};
+constexpr Utf8Piece kQuestionMark{{'?', 0, 0}, 1};
+
+// Both directions of code page 932 as iconv converts them, one character at a time, asked of
+// iconv once per process. The conversions of whole texts then look characters up instead of
+// passing through iconv's converter, with the same bytes as a result: what iconv does with a
+// character is what the table holds, including its choices where code page 932's own table and
+// Unicode's differ. Built on first use, never changed afterwards.
+struct Cp932Tables
+{
+    // From code points of the basic plane: 256 blocks of 256 entries; blocks without a single
+    // character of the code page share the first, all refused.
+    std::array<std::uint16_t, 256> blockOf{};
+    std::vector<std::array<std::uint16_t, 256>> blocks;
+    bool asciiKept = true; // every ASCII character converts to its own byte
+
+    // Back to UTF-8: single bytes, and the pairs of each lead byte (row index, -1 for no lead byte).
+    std::array<Utf8Piece, 256> single{};
+    std::array<int, 256> pairRow{};
+    std::vector<Utf8Piece> pairs;
+    // A byte or pair that iconv reads otherwise than one character at a time: the conversion back
+    // stays with iconv.
+    bool backLeftToIconv = false;
+
+    std::uint16_t FromCodePoint(std::uint32_t codePoint) const
+    {
+        return blocks[blockOf[codePoint >> 8]][codePoint & 0xFF];
+    }
+};
+
+// Converts the whole input with handle in one call: its output when iconv took all of it without
+// complaint, nullopt when it refused or stopped.
+std::optional<std::string> ConvertWhole(iconv_t handle, std::string_view input)
+{
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char buffer[16];
+    char* in = const_cast<char*>(input.data());
+    size_t inLeft = input.size();
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    if (iconv(handle, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+        return std::nullopt;
+    if (iconv(handle, nullptr, nullptr, &out, &outLeft) == static_cast<size_t>(-1))
+        return std::nullopt;
+    return std::string(buffer, sizeof buffer - outLeft);
+}
+
+std::unique_ptr<Cp932Tables> BuildTables()
+{
+    const IconvHandle forward = OpenIconv("CP932", "UTF-8");
+    const IconvHandle back = OpenIconv("UTF-8", "CP932");
+    if (!forward || !back)
+        return nullptr;
+    auto tables = std::make_unique<Cp932Tables>();
+    const auto toCp932 = static_cast<iconv_t>(forward.get());
+    const auto toUtf8 = static_cast<iconv_t>(back.get());
+
+    std::array<std::uint16_t, 256> block{};
+    tables->blocks.emplace_back().fill(kRefused);
+    for (std::uint32_t high = 0; high < 256; ++high) {
+        bool any = false;
+        for (std::uint32_t low = 0; low < 256; ++low) {
+            const std::uint32_t codePoint = (high << 8) | low;
+            std::uint16_t entry = kRefused;
+            if (codePoint < 0xD800 || codePoint > 0xDFFF) {
+                char utf8[3];
+                size_t length = 0;
+                if (codePoint < 0x80) {
+                    utf8[length++] = static_cast<char>(codePoint);
+                } else if (codePoint < 0x800) {
+                    utf8[length++] = static_cast<char>(0xC0 | (codePoint >> 6));
+                    utf8[length++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+                } else {
+                    utf8[length++] = static_cast<char>(0xE0 | (codePoint >> 12));
+                    utf8[length++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+                    utf8[length++] = static_cast<char>(0x80 | (codePoint & 0x3F));
+                }
+                const std::optional<std::string> converted = ConvertWhole(toCp932, std::string_view(utf8, length));
+                if (!converted)
+                    entry = kRefused;
+                else if (converted->size() == 1)
+                    entry = static_cast<unsigned char>((*converted)[0]);
+                else if (converted->size() == 2 && static_cast<unsigned char>((*converted)[0]) != 0)
+                    entry = static_cast<std::uint16_t>((static_cast<unsigned char>((*converted)[0]) << 8) |
+                                                       static_cast<unsigned char>((*converted)[1]));
+                else
+                    entry = kLeftToIconv;
+            }
+            if (codePoint < 0x80 && entry != codePoint)
+                tables->asciiKept = false;
+            any = any || entry != kRefused;
+            block[low] = entry;
+        }
+        if (any) {
+            tables->blockOf[high] = static_cast<std::uint16_t>(tables->blocks.size());
+            tables->blocks.push_back(block);
+        }
+    }
+
+    auto pieceOf = [&tables](const std::string& utf8) {
+        Utf8Piece piece;
+        if (utf8.empty() || utf8.size() > sizeof piece.bytes)
+            tables->backLeftToIconv = true;
+        else {
+            std::memcpy(piece.bytes, utf8.data(), utf8.size());
+            piece.length = static_cast<unsigned char>(utf8.size());
+        }
+        return piece;
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        tables->pairRow[static_cast<size_t>(byte)] = -1;
+        const char alone = static_cast<char>(byte);
+        iconv(toUtf8, nullptr, nullptr, nullptr, nullptr);
+        char* in = const_cast<char*>(&alone);
+        size_t inLeft = 1;
+        char buffer[16];
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        if (iconv(toUtf8, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
+            tables->single[static_cast<size_t>(byte)] = pieceOf(std::string(buffer, sizeof buffer - outLeft));
+        } else if (errno == EINVAL) {
+            // The first byte of a pair: each of its 256 second bytes is asked as a pair.
+            tables->pairRow[static_cast<size_t>(byte)] = static_cast<int>(tables->pairs.size() / 256);
+            for (int trail = 0; trail < 256; ++trail) {
+                const char pair[2] = {alone, static_cast<char>(trail)};
+                iconv(toUtf8, nullptr, nullptr, nullptr, nullptr);
+                char* pairIn = const_cast<char*>(pair);
+                size_t pairLeft = 2;
+                out = buffer;
+                outLeft = sizeof buffer;
+                const size_t result = iconv(toUtf8, &pairIn, &pairLeft, &out, &outLeft);
+                if (result != static_cast<size_t>(-1) && pairLeft == 0)
+                    tables->pairs.push_back(pieceOf(std::string(buffer, sizeof buffer - outLeft)));
+                else if (result == static_cast<size_t>(-1) && errno == EILSEQ && pairLeft == 2)
+                    tables->pairs.emplace_back(); // refused at the lead byte: "?" and the trail read anew
+                else {
+                    tables->backLeftToIconv = true;
+                    tables->pairs.emplace_back();
+                }
+            }
+        } else {
+            tables->single[static_cast<size_t>(byte)] = kQuestionMark;
+        }
+    }
+    return tables;
+}
+
+// The tables of this process: built by the first caller, in any thread (the initialisation of a
+// function-local static is thread-safe), and only read afterwards. Null when iconv has no code
+// page 932, in which case the conversions go through iconv's own fallback.
+const Cp932Tables* TheTables()
+{
+    static const std::unique_ptr<Cp932Tables> tables = BuildTables();
+    return tables.get();
+}
+
 } // namespace
 
 std::string_view TrimView(std::string_view text)
@@ -252,7 +434,7 @@ std::string Trim(std::string_view text)
     return std::string(TrimView(text));
 }
 
-std::string Utf8ToCp932(std::string_view utf8)
+std::string Utf8ToCp932ByIconv(std::string_view utf8)
 {
     if (IsAscii(utf8))
         return std::string(utf8);
@@ -261,6 +443,62 @@ std::string Utf8ToCp932(std::string_view utf8)
         const size_t length = Utf8SequenceLength(bytes, left);
         return length == 0 ? 1 : length;
     });
+}
+
+std::string Cp932ToUtf8ByIconv(std::string_view cp932)
+{
+    if (IsAscii(cp932))
+        return std::string(cp932);
+    return Convert(Cp932ToUtf8Handle(), cp932, 3, [](const unsigned char*, size_t) -> size_t { return 1; });
+}
+
+std::string Utf8ToCp932(std::string_view utf8)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    const Cp932Tables* tables = TheTables();
+    if (tables == nullptr)
+        return Utf8ToCp932ByIconv(utf8);
+    std::string output;
+    output.resize(utf8.size());
+    char* out = output.data();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80 && tables->asciiKept) {
+            *out++ = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // One code page 932 byte or two for every character of one to four UTF-8 bytes: the
+        // output never outgrows the input, except through the rare characters left to iconv.
+        const size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(bytes + i, size - i);
+        if (length == 0) {
+            *out++ = '?';
+            ++i;
+            continue;
+        }
+        const std::uint16_t entry = length == 4 ? kLeftToIconv : tables->FromCodePoint(DecodeUtf8(bytes + i, length));
+        if (entry == kRefused) {
+            *out++ = '?';
+        } else if (entry == kLeftToIconv) {
+            const std::string piece = Utf8ToCp932ByIconv(utf8.substr(i, length));
+            const size_t at = static_cast<size_t>(out - output.data());
+            output.resize(output.size() + piece.size());
+            out = output.data() + at;
+            std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
+        } else if (entry < 0x100) {
+            *out++ = static_cast<char>(entry);
+        } else {
+            *out++ = static_cast<char>(entry >> 8);
+            *out++ = static_cast<char>(entry & 0xFF);
+        }
+        i += length;
+    }
+    output.resize(static_cast<size_t>(out - output.data()));
+    return output;
 }
 
 std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8)
@@ -298,7 +536,33 @@ std::string Cp932ToUtf8(std::string_view cp932)
 {
     if (IsAscii(cp932))
         return std::string(cp932);
-    return Convert(Cp932ToUtf8Handle(), cp932, 3, [](const unsigned char*, size_t) -> size_t { return 1; });
+    const Cp932Tables* tables = TheTables();
+    if (tables == nullptr || tables->backLeftToIconv)
+        return Cp932ToUtf8ByIconv(cp932);
+    std::string output;
+    output.reserve(cp932.size() * 3 / 2 + 16);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cp932.data());
+    const size_t size = cp932.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char byte = bytes[i];
+        const Utf8Piece* piece = &tables->single[byte];
+        size_t taken = 1;
+        if (tables->pairRow[byte] >= 0) {
+            // A lead byte: with its trail byte one character, alone at the end one "?"; a pair
+            // the code page does not hold is one "?" for the lead, and the trail byte is read anew.
+            piece = &kQuestionMark;
+            if (i + 1 < size) {
+                const Utf8Piece& pair = tables->pairs[static_cast<size_t>(tables->pairRow[byte]) * 256 + bytes[i + 1]];
+                if (pair.length > 0) {
+                    piece = &pair;
+                    taken = 2;
+                }
+            }
+        }
+        output.append(reinterpret_cast<const char*>(piece->bytes), piece->length);
+        i += taken;
+    }
+    return output;
 }
 
 std::string StripTags(std::string_view text)
