@@ -263,32 +263,22 @@ struct Utf8Piece
 };
 constexpr Utf8Piece kQuestionMark{{'?', 0, 0}, 1};
 
-// Both directions of code page 932 as iconv converts them, one character at a time, asked of
-// iconv once per process. The conversions of whole texts then look characters up instead of
-// passing through iconv's converter, with the same bytes as a result: what iconv does with a
-// character is what the table holds, including its choices where code page 932's own table and
-// Unicode's differ. Built on first use, never changed afterwards.
-struct Cp932Tables
+// The UTF-8 form of a code point of the basic plane that is not a surrogate.
+std::string EncodeUtf8(std::uint32_t codePoint)
 {
-    // From code points of the basic plane: 256 blocks of 256 entries; blocks without a single
-    // character of the code page share the first, all refused.
-    std::array<std::uint16_t, 256> blockOf{};
-    std::vector<std::array<std::uint16_t, 256>> blocks;
-    bool asciiKept = true; // every ASCII character converts to its own byte
-
-    // Back to UTF-8: single bytes, and the pairs of each lead byte (row index, -1 for no lead byte).
-    std::array<Utf8Piece, 256> single{};
-    std::array<int, 256> pairRow{};
-    std::vector<Utf8Piece> pairs;
-    // A byte or pair that iconv reads otherwise than one character at a time: the conversion back
-    // stays with iconv.
-    bool backLeftToIconv = false;
-
-    std::uint16_t FromCodePoint(std::uint32_t codePoint) const
-    {
-        return blocks[blockOf[codePoint >> 8]][codePoint & 0xFF];
+    std::string utf8;
+    if (codePoint < 0x80) {
+        utf8 += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
+        utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xE0 | (codePoint >> 12));
+        utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
-};
+    return utf8;
+}
 
 // Converts the whole input with handle in one call: its output when iconv took all of it without
 // complaint, nullopt when it refused or stopped.
@@ -307,113 +297,215 @@ std::optional<std::string> ConvertWhole(iconv_t handle, std::string_view input)
     return std::string(buffer, sizeof buffer - outLeft);
 }
 
-std::unique_ptr<Cp932Tables> BuildTables()
+// The table entry of what iconv made of one character: nothing (refused), one byte or a pair.
+std::uint16_t EntryOf(const std::optional<std::string>& converted)
+{
+    if (!converted || converted->empty())
+        return converted ? kLeftToIconv : kRefused;
+    const auto first = static_cast<unsigned char>((*converted)[0]);
+    if (converted->size() == 1)
+        return first;
+    if (converted->size() == 2 && first != 0)
+        return static_cast<std::uint16_t>((first << 8) | static_cast<unsigned char>((*converted)[1]));
+    return kLeftToIconv;
+}
+
+// UTF-8 to code page 932 as iconv converts each character, asked of iconv once per process. The
+// conversion of a text then looks its characters up instead of passing through iconv's converter,
+// with the same bytes as a result: what iconv does with a character is what the table holds,
+// including its choices where code page 932's own table and Unicode's differ.
+struct ForwardTable
+{
+    // From code points of the basic plane: 256 blocks of 256 entries; blocks without a single
+    // character of the code page share the first, all refused.
+    std::array<std::uint16_t, 256> blockOf{};
+    std::vector<std::array<std::uint16_t, 256>> blocks;
+    bool asciiKept = true; // every ASCII character converts to its own byte
+
+    std::uint16_t FromCodePoint(std::uint32_t codePoint) const
+    {
+        return blocks[blockOf[codePoint >> 8]][codePoint & 0xFF];
+    }
+};
+
+// Every code point of the basic plane but the surrogates and the line feed, each behind a line
+// feed, through iconv in one pass that leaves out what it cannot convert: the converted pieces
+// between the line feeds are the characters' entries, an empty piece a refused character.
+// False when iconv does not run the pass through as expected.
+bool ConvertInOnePass(std::vector<std::uint16_t>& entries)
+{
+    iconv_t handle = iconv_open("CP932//IGNORE", "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return false;
+    const IconvHandle owner(handle);
+    std::string input;
+    input.reserve(0x10000 * 4);
+    for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
+        if (codePoint == '\n' || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            continue;
+        input += '\n';
+        input += EncodeUtf8(codePoint);
+    }
+    std::string output(input.size() + 16, '\0');
+    char* in = input.data();
+    size_t inLeft = input.size();
+    char* out = output.data();
+    size_t outLeft = output.size();
+    while (inLeft > 0) {
+        const size_t before = inLeft;
+        if (iconv(handle, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+            break;
+        // Left-out characters are reported as EILSEQ, at the end or where iconv paused.
+        if (errno != EILSEQ || inLeft == before)
+            return inLeft == 0 && errno == EILSEQ;
+    }
+    output.resize(output.size() - outLeft);
+
+    size_t at = 0;
+    for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
+        if (codePoint == '\n' || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+            continue;
+        if (at >= output.size() || output[at] != '\n')
+            return false;
+        const size_t end = std::min(output.find('\n', at + 1), output.size());
+        const std::string_view piece(output.data() + at + 1, end - at - 1);
+        entries[codePoint] = EntryOf(piece.empty() ? std::nullopt : std::optional<std::string>(piece));
+        at = end;
+    }
+    return at == output.size();
+}
+
+std::unique_ptr<ForwardTable> BuildForwardTable()
 {
     const IconvHandle forward = OpenIconv("CP932", "UTF-8");
-    const IconvHandle back = OpenIconv("UTF-8", "CP932");
-    if (!forward || !back)
+    if (!forward)
         return nullptr;
-    auto tables = std::make_unique<Cp932Tables>();
     const auto toCp932 = static_cast<iconv_t>(forward.get());
-    const auto toUtf8 = static_cast<iconv_t>(back.get());
+    std::vector<std::uint16_t> entries(0x10000, kRefused);
+    if (!ConvertInOnePass(entries)) {
+        // One call per character: the same entries, a few times slower to fill.
+        for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
+            if (codePoint < 0xD800 || codePoint > 0xDFFF)
+                entries[codePoint] = EntryOf(ConvertWhole(toCp932, EncodeUtf8(codePoint)));
+        }
+    }
+    entries['\n'] = EntryOf(ConvertWhole(toCp932, "\n"));
 
-    std::array<std::uint16_t, 256> block{};
-    tables->blocks.emplace_back().fill(kRefused);
+    auto table = std::make_unique<ForwardTable>();
+    table->blocks.emplace_back().fill(kRefused);
     for (std::uint32_t high = 0; high < 256; ++high) {
+        std::array<std::uint16_t, 256> block{};
         bool any = false;
         for (std::uint32_t low = 0; low < 256; ++low) {
             const std::uint32_t codePoint = (high << 8) | low;
-            std::uint16_t entry = kRefused;
-            if (codePoint < 0xD800 || codePoint > 0xDFFF) {
-                char utf8[3];
-                size_t length = 0;
-                if (codePoint < 0x80) {
-                    utf8[length++] = static_cast<char>(codePoint);
-                } else if (codePoint < 0x800) {
-                    utf8[length++] = static_cast<char>(0xC0 | (codePoint >> 6));
-                    utf8[length++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-                } else {
-                    utf8[length++] = static_cast<char>(0xE0 | (codePoint >> 12));
-                    utf8[length++] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-                    utf8[length++] = static_cast<char>(0x80 | (codePoint & 0x3F));
-                }
-                const std::optional<std::string> converted = ConvertWhole(toCp932, std::string_view(utf8, length));
-                if (!converted)
-                    entry = kRefused;
-                else if (converted->size() == 1)
-                    entry = static_cast<unsigned char>((*converted)[0]);
-                else if (converted->size() == 2 && static_cast<unsigned char>((*converted)[0]) != 0)
-                    entry = static_cast<std::uint16_t>((static_cast<unsigned char>((*converted)[0]) << 8) |
-                                                       static_cast<unsigned char>((*converted)[1]));
-                else
-                    entry = kLeftToIconv;
-            }
-            if (codePoint < 0x80 && entry != codePoint)
-                tables->asciiKept = false;
-            any = any || entry != kRefused;
-            block[low] = entry;
+            block[low] = entries[codePoint];
+            any = any || entries[codePoint] != kRefused;
+            if (codePoint < 0x80 && entries[codePoint] != codePoint)
+                table->asciiKept = false;
         }
         if (any) {
-            tables->blockOf[high] = static_cast<std::uint16_t>(tables->blocks.size());
-            tables->blocks.push_back(block);
+            table->blockOf[high] = static_cast<std::uint16_t>(table->blocks.size());
+            table->blocks.push_back(block);
         }
     }
+    return table;
+}
 
-    auto pieceOf = [&tables](const std::string& utf8) {
+// Code page 932 to UTF-8 as iconv converts each byte and pair of bytes, asked of iconv once per
+// process, for the same reason and with the same result as ForwardTable.
+struct BackTable
+{
+    // Single bytes, and the pairs of each lead byte (row index, -1 for no lead byte).
+    std::array<Utf8Piece, 256> single{};
+    std::array<int, 256> pairRow{};
+    std::vector<Utf8Piece> pairs;
+};
+
+std::unique_ptr<BackTable> BuildBackTable()
+{
+    const IconvHandle back = OpenIconv("UTF-8", "CP932");
+    if (!back)
+        return nullptr;
+    auto table = std::make_unique<BackTable>();
+    const auto toUtf8 = static_cast<iconv_t>(back.get());
+    bool usable = true;
+    auto pieceOf = [&usable](const std::string& utf8) {
         Utf8Piece piece;
-        if (utf8.empty() || utf8.size() > sizeof piece.bytes)
-            tables->backLeftToIconv = true;
-        else {
+        if (utf8.empty() || utf8.size() > sizeof piece.bytes) {
+            usable = false;
+        } else {
             std::memcpy(piece.bytes, utf8.data(), utf8.size());
             piece.length = static_cast<unsigned char>(utf8.size());
         }
         return piece;
     };
-    for (int byte = 0; byte < 256; ++byte) {
-        tables->pairRow[static_cast<size_t>(byte)] = -1;
-        const char alone = static_cast<char>(byte);
+    // Converts bytes in one call: 1 when iconv took them all, 0 when it refused at the first byte,
+    // -1 when the first byte wants another after it, 2 for anything else.
+    std::string converted;
+    auto ask = [toUtf8, &converted](const char* bytes, size_t size) {
         iconv(toUtf8, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(&alone);
-        size_t inLeft = 1;
+        char* in = const_cast<char*>(bytes);
+        size_t inLeft = size;
         char buffer[16];
         char* out = buffer;
         size_t outLeft = sizeof buffer;
-        if (iconv(toUtf8, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0) {
-            tables->single[static_cast<size_t>(byte)] = pieceOf(std::string(buffer, sizeof buffer - outLeft));
-        } else if (errno == EINVAL) {
+        const size_t result = iconv(toUtf8, &in, &inLeft, &out, &outLeft);
+        converted.assign(buffer, sizeof buffer - outLeft);
+        if (result != static_cast<size_t>(-1) && inLeft == 0)
+            return 1;
+        if (result == static_cast<size_t>(-1) && inLeft == size && errno == EILSEQ)
+            return 0;
+        if (result == static_cast<size_t>(-1) && inLeft == size && errno == EINVAL)
+            return -1;
+        return 2;
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        table->pairRow[static_cast<size_t>(byte)] = -1;
+        const char alone = static_cast<char>(byte);
+        const int answer = ask(&alone, 1);
+        if (answer == 1) {
+            table->single[static_cast<size_t>(byte)] = pieceOf(converted);
+        } else if (answer == 0) {
+            table->single[static_cast<size_t>(byte)] = kQuestionMark;
+        } else if (answer == -1) {
             // The first byte of a pair: each of its 256 second bytes is asked as a pair.
-            tables->pairRow[static_cast<size_t>(byte)] = static_cast<int>(tables->pairs.size() / 256);
+            table->pairRow[static_cast<size_t>(byte)] = static_cast<int>(table->pairs.size() / 256);
             for (int trail = 0; trail < 256; ++trail) {
                 const char pair[2] = {alone, static_cast<char>(trail)};
-                iconv(toUtf8, nullptr, nullptr, nullptr, nullptr);
-                char* pairIn = const_cast<char*>(pair);
-                size_t pairLeft = 2;
-                out = buffer;
-                outLeft = sizeof buffer;
-                const size_t result = iconv(toUtf8, &pairIn, &pairLeft, &out, &outLeft);
-                if (result != static_cast<size_t>(-1) && pairLeft == 0)
-                    tables->pairs.push_back(pieceOf(std::string(buffer, sizeof buffer - outLeft)));
-                else if (result == static_cast<size_t>(-1) && errno == EILSEQ && pairLeft == 2)
-                    tables->pairs.emplace_back(); // refused at the lead byte: "?" and the trail read anew
+                const int pairAnswer = ask(pair, 2);
+                if (pairAnswer == 1)
+                    table->pairs.push_back(pieceOf(converted));
+                else if (pairAnswer == 0)
+                    table->pairs.emplace_back(); // refused at the lead byte: "?" and the trail read anew
                 else {
-                    tables->backLeftToIconv = true;
-                    tables->pairs.emplace_back();
+                    usable = false;
+                    table->pairs.emplace_back();
                 }
             }
         } else {
-            tables->single[static_cast<size_t>(byte)] = kQuestionMark;
+            usable = false;
         }
     }
-    return tables;
+    // A byte or pair that iconv reads otherwise than one character at a time: no table.
+    if (!usable)
+        return nullptr;
+    return table;
 }
 
-// The tables of this process: built by the first caller, in any thread (the initialisation of a
-// function-local static is thread-safe), and only read afterwards. Null when iconv has no code
-// page 932, in which case the conversions go through iconv's own fallback.
-const Cp932Tables* TheTables()
+// The tables of this process: each built by its first caller, in any thread (the initialisation
+// of a function-local static is thread-safe), and only read afterwards, an immutable cache. Null
+// when iconv has no code page 932, or reads it in a way a table cannot hold; the conversions then
+// go through iconv itself.
+const ForwardTable* TheForwardTable()
 {
-    static const std::unique_ptr<Cp932Tables> tables = BuildTables();
-    return tables.get();
+    static const std::unique_ptr<ForwardTable> table = BuildForwardTable();
+    return table.get();
+}
+
+const BackTable* TheBackTable()
+{
+    static const std::unique_ptr<BackTable> table = BuildBackTable();
+    return table.get();
 }
 
 } // namespace
@@ -456,7 +548,7 @@ std::string Utf8ToCp932(std::string_view utf8)
 {
     if (IsAscii(utf8))
         return std::string(utf8);
-    const Cp932Tables* tables = TheTables();
+    const ForwardTable* tables = TheForwardTable();
     if (tables == nullptr)
         return Utf8ToCp932ByIconv(utf8);
     std::string output;
@@ -536,8 +628,8 @@ std::string Cp932ToUtf8(std::string_view cp932)
 {
     if (IsAscii(cp932))
         return std::string(cp932);
-    const Cp932Tables* tables = TheTables();
-    if (tables == nullptr || tables->backLeftToIconv)
+    const BackTable* tables = TheBackTable();
+    if (tables == nullptr)
         return Cp932ToUtf8ByIconv(cp932);
     std::string output;
     output.reserve(cp932.size() * 3 / 2 + 16);
