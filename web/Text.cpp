@@ -559,8 +559,18 @@ std::string Utf8ToCp932(std::string_view utf8)
     for (size_t i = 0; i < size;) {
         const unsigned char lead = bytes[i];
         if (lead < 0x80 && tables->asciiKept) {
-            *out++ = static_cast<char>(lead);
-            ++i;
+            // A run of ASCII is copied as it stands, eight bytes at a time.
+            size_t end = i + 1;
+            for (std::uint64_t word; size - end >= 8; end += 8) {
+                std::memcpy(&word, bytes + end, sizeof word);
+                if (word & 0x8080808080808080ull)
+                    break;
+            }
+            while (end < size && bytes[end] < 0x80)
+                ++end;
+            std::memcpy(out, bytes + i, end - i);
+            out += end - i;
+            i = end;
             continue;
         }
         // One code page 932 byte or two for every character of one to four UTF-8 bytes: the
