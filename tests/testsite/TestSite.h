@@ -16,7 +16,7 @@ struct RecordedRequest
     std::string target; // path with query, exactly as requested
     std::string userAgent;
     bool https = false;
-    int remotePort = 0; // the client's port: requests over one connection share it
+    int remotePort = 0;                               // the client's port: requests over one connection share it
     std::chrono::steady_clock::time_point received{}; // when its header had arrived
 };
 

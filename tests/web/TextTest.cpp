@@ -166,8 +166,17 @@ TEST(Cp932Table, GivesIconvsBytesForEveryCharacter)
     EXPECT_EQ(web::Cp932ToUtf8(every.substr(1)), web::Cp932ToUtf8ByIconv(every.substr(1)));
 
     const char* const partly[] = {
-        "\xff\xfe", "a\xc0\xaf", "\xed\xa0\x80\xed\xbf\xbf", "\xf0\x9f\x98\x80\xf0\x9f", "\xf4\x90\x80\x80",
-        "\xf8\x88\x80\x80\x80", "\xe3\x81", "\xe3\x81\xe3\x81\x82", "\xc3", "\x80\xbf", "\xef\xbb\xbf\xe4\xbe\xa1",
+        "\xff\xfe",
+        "a\xc0\xaf",
+        "\xed\xa0\x80\xed\xbf\xbf",
+        "\xf0\x9f\x98\x80\xf0\x9f",
+        "\xf4\x90\x80\x80",
+        "\xf8\x88\x80\x80\x80",
+        "\xe3\x81",
+        "\xe3\x81\xe3\x81\x82",
+        "\xc3",
+        "\x80\xbf",
+        "\xef\xbb\xbf\xe4\xbe\xa1",
     };
     for (const char* text : partly) {
         SCOPED_TRACE(::testing::PrintToString(std::string(text)));
