@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "web/PageFile.h"
 #include "web/SiteAddress.h"
@@ -75,8 +76,11 @@ class Session
 
     // The curl share handle (CURLSH*), null when it could not be made or sharing is off.
     void* Handle() const { return share_; }
+    // The sockets of the connections opened through this session, for the downloads' own use.
+    std::vector<int>& Sockets() { return sockets_; }
 
   private:
+    std::vector<int> sockets_; // outlives the share, whose connections close through it
     void* share_ = nullptr;
 };
 

@@ -577,6 +577,7 @@ TEST_F(FetchTest, DownloadDuringAPauseConnectsAtOnceAndAsksAfterThePause)
         {"failed early connection", false, false, 1, 600, true, 2, 1},
         {"failed early connection and failed download", false, false, 2, 600, false, 2, 0},
         {"early connection closed by the site during the pause", false, false, 0, 1600, true, 2, 1},
+        {"kept connection closed by the site during the pause", false, true, 0, 1600, true, 1, 2},
     };
     site.SetPage("auctions.yahoo.co.jp", "/before", {"before"});
     site.SetPage("auctions.yahoo.co.jp", "/due", {"due page"});
@@ -593,8 +594,9 @@ TEST_F(FetchTest, DownloadDuringAPauseConnectsAtOnceAndAsksAfterThePause)
         web::Pace pace;
         options.session = &session;
         options.pace = &pace;
-        if (c.connectedBefore)
+        if (c.connectedBefore) {
             ASSERT_TRUE(web::FetchUrlToFile("https://auctions.yahoo.co.jp/before", oldPage, options).Stored());
+        }
         site.FailHandshakes(c.failedHandshakes);
         const int handshakesBefore = site.HandshakeCount();
         pace.Pause(c.pauseMilliseconds);
@@ -627,8 +629,9 @@ TEST_F(FetchTest, DownloadDuringAPauseConnectsAtOnceAndAsksAfterThePause)
             EXPECT_GE(requests.back().received, pauseEnd);
         }
         EXPECT_EQ(site.ConnectionCount(), c.connectionsUsed);
-        if (proxy)
+        if (proxy) {
             EXPECT_EQ(proxy->ConnectRequests(), 1);
+        }
         options.pace = nullptr;
         options.session = nullptr;
     }
