@@ -300,6 +300,7 @@ int LocalPort(int fd)
 std::vector<std::pair<int, int>> SocketPorts(const std::vector<int>& sockets)
 {
     std::vector<std::pair<int, int>> ports;
+    ports.reserve(sockets.size());
     for (const int fd : sockets)
         ports.emplace_back(fd, LocalPort(fd));
     return ports;

@@ -2,6 +2,7 @@
 // double-byte aware search and replace.
 #include "web/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -589,8 +590,7 @@ std::string Utf8ToCp932(std::string_view utf8)
             const size_t at = static_cast<size_t>(out - output.data());
             output.resize(output.size() + piece.size());
             out = output.data() + at;
-            std::memcpy(out, piece.data(), piece.size());
-            out += piece.size();
+            out = std::copy(piece.begin(), piece.end(), out);
         } else if (entry < 0x100) {
             *out++ = static_cast<char>(entry);
         } else {
