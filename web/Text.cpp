@@ -329,24 +329,23 @@ struct ForwardTable
     }
 };
 
-// Every code point of the basic plane but the surrogates and the line feed, each behind a line
-// feed, through iconv in one pass that leaves out what it cannot convert: the converted pieces
-// between the line feeds are the characters' entries, an empty piece a refused character.
+// Code points first..last of the basic plane but the surrogates and the line feed, each behind a
+// line feed, through iconv in one pass that leaves out what it cannot convert: the converted
+// pieces between the line feeds are the characters' entries, an empty piece a refused character.
 // False when iconv does not run the pass through as expected.
-bool ConvertInOnePass(std::vector<std::uint16_t>& entries)
+bool ConvertInOnePass(iconv_t handle, std::uint32_t first, std::uint32_t last, std::vector<std::uint16_t>& entries)
 {
-    iconv_t handle = iconv_open("CP932//IGNORE", "UTF-8");
-    if (handle == reinterpret_cast<iconv_t>(-1))
-        return false;
-    const IconvHandle owner(handle);
+    auto listed = [](std::uint32_t codePoint) {
+        return codePoint != '\n' && (codePoint < 0xD800 || codePoint > 0xDFFF);
+    };
     std::string input;
-    input.reserve(0x10000 * 4);
-    for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
-        if (codePoint == '\n' || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            continue;
-        input += '\n';
-        input += EncodeUtf8(codePoint);
+    for (std::uint32_t codePoint = first; codePoint <= last; ++codePoint) {
+        if (listed(codePoint)) {
+            input += '\n';
+            input += EncodeUtf8(codePoint);
+        }
     }
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
     std::string output(input.size() + 16, '\0');
     char* in = input.data();
     size_t inLeft = input.size();
@@ -363,8 +362,8 @@ bool ConvertInOnePass(std::vector<std::uint16_t>& entries)
     output.resize(output.size() - outLeft);
 
     size_t at = 0;
-    for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
-        if (codePoint == '\n' || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    for (std::uint32_t codePoint = first; codePoint <= last; ++codePoint) {
+        if (!listed(codePoint))
             continue;
         if (at >= output.size() || output[at] != '\n')
             return false;
@@ -376,6 +375,20 @@ bool ConvertInOnePass(std::vector<std::uint16_t>& entries)
     return at == output.size();
 }
 
+// The whole basic plane in passes of 4096 code points (small buffers, a small peak of memory).
+bool ConvertInPasses(std::vector<std::uint16_t>& entries)
+{
+    iconv_t handle = iconv_open("CP932//IGNORE", "UTF-8");
+    if (handle == reinterpret_cast<iconv_t>(-1))
+        return false;
+    const IconvHandle owner(handle);
+    for (std::uint32_t first = 0; first <= 0xFFFF; first += 0x1000) {
+        if (!ConvertInOnePass(handle, first, first + 0xFFF, entries))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<ForwardTable> BuildForwardTable()
 {
     const IconvHandle forward = OpenIconv("CP932", "UTF-8");
@@ -383,7 +396,7 @@ std::unique_ptr<ForwardTable> BuildForwardTable()
         return nullptr;
     const auto toCp932 = static_cast<iconv_t>(forward.get());
     std::vector<std::uint16_t> entries(0x10000, kRefused);
-    if (!ConvertInOnePass(entries)) {
+    if (!ConvertInPasses(entries)) {
         // One call per character: the same entries, a few times slower to fill.
         for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
             if (codePoint < 0xD800 || codePoint > 0xDFFF)
