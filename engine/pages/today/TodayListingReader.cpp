@@ -463,7 +463,7 @@ ResultPageReading ReadTodayResultPage(std::string_view page, int cap)
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : page.size();
         // Once the results are all held, a card is read for its ID and module alone.
-        CardReader reader(heldResults >= static_cast<size_t>(kAnnouncedCountCap) || held.size() >= kMaxHeldCards);
+        CardReader reader(heldResults >= static_cast<size_t>(cap) || held.size() >= kMaxHeldCards);
         parser.Parse(page.substr(starts[i], end - starts[i]), reader);
         RawCard& card = reader.card;
         if (!card.id || !IsUsableItemId(*card.id)) {
