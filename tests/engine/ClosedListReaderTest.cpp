@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +218,55 @@ TEST(ClosedListReaderTest, IdsThatCannotBeAnAddressGiveNoPageAddress)
         ASSERT_EQ(reading.items.size(), 1u);
         EXPECT_EQ(reading.items[0].record[PageUrl], "");
     }
+}
+
+std::string SitePage(const std::string& target)
+{
+    std::ifstream file(std::string(LOTSCOPE_SITE_ROOT) + "/auctions.yahoo.co.jp" + target, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+TEST(ClosedListReaderTest, TheOfflineSitesClosedPages)
+{
+    const std::string keyword = "p=%E3%83%8B%E3%82%B3%E3%83%B3+F3&va=%E3%83%8B%E3%82%B3%E3%83%B3+F3&";
+    struct Case
+    {
+        std::string target;
+        long long announced;
+        size_t items;
+        size_t flea;
+    };
+    const Case cases[] = {
+        {"/closedsearch/closedsearch?" + keyword + "b=1&n=50", 57, 50, 10},
+        {"/closedsearch/closedsearch?" + keyword + "b=51&n=50", 57, 7, 1},
+        {"/closedsearch/closedsearch?b=1&n=50&auccat=2084261686", 6, 6, 1},
+        {"/closedsearch/closedsearch?p=%E5%AD%98%E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%95%86%E5%93%81&va=%E5%AD%98%"
+         "E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%95%86%E5%93%81&b=1&n=50",
+         0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string page = SitePage(c.target);
+        ASSERT_FALSE(page.empty());
+        const ClosedListReading reading = ReadClosedList(page);
+        EXPECT_TRUE(reading.recognised);
+        EXPECT_EQ(reading.announced, c.announced);
+        EXPECT_EQ(reading.items.size(), c.items);
+        size_t flea = 0;
+        for (const ClosedItem& item : reading.items) {
+            flea += item.flea ? 1 : 0;
+            EXPECT_EQ(item.record[PageUrl].find(item.flea ? "https://paypayfleamarket.yahoo.co.jp/item/z"
+                                                          : "https://auctions.yahoo.co.jp/jp/auction/k"),
+                      0u);
+        }
+        EXPECT_EQ(flea, c.flea);
+    }
+    const ClosedListReading first = ReadClosedList(SitePage(cases[0].target));
+    EXPECT_EQ(web::Cp932ToUtf8(first.items[2].record[BuyNowPrice]), "30,000円");
+    EXPECT_EQ(first.items[1].record[Bids], "0");
+    EXPECT_FALSE(first.items[6].price);
 }
 
 } // namespace
