@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/TodayPage.h"
 #include "engine/output/ClosedFigures.h"
 #include "engine/pages/today/ClosedListReader.h"
+#include "engine/pages/today/TodayPage.h"
 #include "tests/support/ClosedPages.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "engine/CsvWriter.h"
+#include "engine/output/CsvWriter.h"
 #include "web/Text.h"
 
 namespace engine {

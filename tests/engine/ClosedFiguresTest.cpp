@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "engine/SearchUrl.h"
 #include "engine/output/ClosedCsv.h"
 #include "engine/output/ClosedFigures.h"
+#include "engine/run/SearchUrl.h"
 #include "web/Text.h"
 
 namespace {

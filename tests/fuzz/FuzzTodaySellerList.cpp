@@ -1,8 +1,8 @@
 // Fuzz target: the readers of today's embedded listing (a seller's list, a closed search's page) on
 // arbitrary bytes.
-#include "engine/TodaySellerReader.h"
 #include "engine/output/ClosedFigures.h"
 #include "engine/pages/today/ClosedListReader.h"
+#include "engine/pages/today/TodaySellerReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "engine/TodayJson.h"
-#include "engine/TodayListingReader.h"
-#include "engine/TodayPage.h"
 #include "engine/pages/today/EmbeddedListing.h"
+#include "engine/pages/today/TodayJson.h"
+#include "engine/pages/today/TodayListingReader.h"
+#include "engine/pages/today/TodayPage.h"
 #include "web/Hosts.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 // The listing of today's list pages and the columns every listed item gives.
 #include "engine/pages/today/EmbeddedListing.h"
 
-#include "engine/TodayPage.h"
+#include "engine/pages/today/TodayPage.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 

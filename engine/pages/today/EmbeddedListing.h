@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/ItemRecord.h"
-#include "engine/TodayJson.h"
+#include "engine/pages/today/TodayJson.h"
 
 namespace engine {
 

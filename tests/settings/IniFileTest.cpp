@@ -1,6 +1,6 @@
 // The INI reader and writer: file layout kept, CR LF written, values and numbers read like the
 // Windows private-profile functions read them.
-#include "app/settings/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <climits>
 

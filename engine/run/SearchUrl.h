@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/SearchJob.h"
+#include "engine/run/SearchJob.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 // The shipping-cost lookup: the shipments request, the price line of its answer and the text stored
 // in "送料".
-#include "engine/ShippingCost.h"
+#include "engine/pages/shipments/ShippingCost.h"
 
 #include <array>
 
-#include "engine/DetailText.h"
 #include "engine/ItemRecord.h"
+#include "engine/pages/DetailText.h"
 #include "web/Hosts.h"
 #include "web/SiteAddress.h"
 #include "web/Text.h"

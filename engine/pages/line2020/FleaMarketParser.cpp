@@ -1,9 +1,9 @@
 // Reading a flea-market item's page: the image gallery, the share image and the item table's
 // condition, origin and days to shipping, then the numbered image files.
-#include "engine/FleaMarketParser.h"
+#include "engine/pages/line2020/FleaMarketParser.h"
 
-#include "engine/DetailText.h"
-#include "engine/ItemPageParser.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/line2020/ItemPageParser.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 

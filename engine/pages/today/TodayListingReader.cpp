@@ -2,7 +2,7 @@
 // and only those regions go to the HTML parser, so the page's bulk (head, scripts, navigation,
 // footer) is never tokenized. Fields are gathered as UTF-8 and converted to code page 932 for the
 // cards that are kept.
-#include "engine/TodayListingReader.h"
+#include "engine/pages/today/TodayListingReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <unordered_set>
 
-#include "engine/HtmlFragment.h"
-#include "engine/LineText.h"
-#include "engine/PageWalker.h"
+#include "engine/pages/LineText.h"
+#include "engine/pages/today/HtmlFragment.h"
+#include "engine/run/PageWalker.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 

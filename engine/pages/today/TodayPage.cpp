@@ -1,5 +1,5 @@
 // The embedded Next.js document of today's pages, and the value forms shared by their readers.
-#include "engine/TodayPage.h"
+#include "engine/pages/today/TodayPage.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 // The settings table of the window and its reading and writing through IniFile.
-#include "app/settings/FormSettings.h"
+#include "settings/FormSettings.h"
 
 #include <filesystem>
 #include <system_error>
 #include <variant>
 
-#include "app/settings/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The window's settings table: every key written in order and read back, defaults for absent keys,
 // nothing written without the db folder, and the restore plan of the tree's check marks.
-#include "app/settings/FormSettings.h"
+#include "settings/FormSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The run's CSV file: header lines, the two row layouts and the quoting of values.
-#include "engine/CsvWriter.h"
+#include "engine/output/CsvWriter.h"
 
 #include <array>
 #include <cerrno>

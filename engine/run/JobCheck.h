@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/SearchJob.h"
+#include "engine/run/SearchJob.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // The worker's body (Execute) and the run driver (RunSearch), with the page fetch of the walk.
-#include "engine/Worker.h"
+#include "engine/run/Worker.h"
 
 #include <cerrno>
 #include <ctime>
@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/OutputFile.h"
-#include "engine/PageWalker.h"
-#include "engine/RunState.h"
-#include "engine/SearchUrl.h"
+#include "engine/output/OutputFile.h"
+#include "engine/run/PageWalker.h"
+#include "engine/run/RunState.h"
+#include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
 #include "web/Text.h"

@@ -1,13 +1,13 @@
 // Today's seller list: the items of the embedded document's listing, each into the listing
 // columns in the forms the 2020 seller page showed.
-#include "engine/TodaySellerReader.h"
+#include "engine/pages/today/TodaySellerReader.h"
 
 #include <algorithm>
 
-#include "engine/PageWalker.h"
-#include "engine/TodayJson.h"
-#include "engine/TodayPage.h"
 #include "engine/pages/today/EmbeddedListing.h"
+#include "engine/pages/today/TodayJson.h"
+#include "engine/pages/today/TodayPage.h"
+#include "engine/run/PageWalker.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 

@@ -2,10 +2,10 @@
 // under the state keys the site's flea-market search pages use (props.initialState) and the usual
 // Next.js places, and each value under the names such a state commonly takes, a text or an object
 // with a name. The page's share image (og:image) stands in when the document gives no images.
-#include "engine/TodayFleaReader.h"
+#include "engine/pages/today/TodayFleaReader.h"
 
-#include "engine/TodayJson.h"
-#include "engine/TodayPage.h"
+#include "engine/pages/today/TodayJson.h"
+#include "engine/pages/today/TodayPage.h"
 #include "web/Text.h"
 
 namespace engine {

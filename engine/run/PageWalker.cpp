@@ -1,6 +1,6 @@
 // Walking result pages and the seller page: the layout of each page, the count, the item scan,
 // status and progress; and each item's own steps: item page, shipments answer, images, row.
-#include "engine/PageWalker.h"
+#include "engine/run/PageWalker.h"
 
 #include <algorithm>
 #include <array>
@@ -10,18 +10,18 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "engine/FleaMarketParser.h"
-#include "engine/ItemPageParser.h"
-#include "engine/LineText.h"
-#include "engine/ListingParser.h"
-#include "engine/OutputFile.h"
-#include "engine/SearchUrl.h"
-#include "engine/ShippingCost.h"
-#include "engine/TodayFleaReader.h"
-#include "engine/TodayItemReader.h"
-#include "engine/TodayListingReader.h"
-#include "engine/TodayPage.h"
-#include "engine/TodaySellerReader.h"
+#include "engine/output/OutputFile.h"
+#include "engine/pages/LineText.h"
+#include "engine/pages/line2020/FleaMarketParser.h"
+#include "engine/pages/line2020/ItemPageParser.h"
+#include "engine/pages/line2020/ListingParser.h"
+#include "engine/pages/shipments/ShippingCost.h"
+#include "engine/pages/today/TodayFleaReader.h"
+#include "engine/pages/today/TodayItemReader.h"
+#include "engine/pages/today/TodayListingReader.h"
+#include "engine/pages/today/TodayPage.h"
+#include "engine/pages/today/TodaySellerReader.h"
+#include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
 #include "web/Hosts.h"
 #include "web/Text.h"

@@ -1,7 +1,7 @@
 // Reading an auction item's own page: table rows, condition, images, seller rating, payment methods,
 // description, the shipping rows of the bid dialog and the shipments parameters, then the shipping
 // cost and the numbered image files.
-#include "engine/ItemPageParser.h"
+#include "engine/pages/line2020/ItemPageParser.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "engine/DetailText.h"
-#include "engine/ShippingCost.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/shipments/ShippingCost.h"
 #include "web/Fetch.h"
 #include "web/Text.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/CsvWriter.h"
 #include "engine/ItemRecord.h"
-#include "engine/RunHost.h"
-#include "engine/SearchJob.h"
-#include "engine/Worker.h"
+#include "engine/output/CsvWriter.h"
+#include "engine/run/RunHost.h"
+#include "engine/run/SearchJob.h"
+#include "engine/run/Worker.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
 

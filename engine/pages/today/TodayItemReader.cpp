@@ -1,14 +1,14 @@
 // Today's auction item page: the item object of the embedded document, read into the detail
 // columns with the value forms of the 2020 item page, so that a column reads the same
 // whatever layout the page had.
-#include "engine/TodayItemReader.h"
+#include "engine/pages/today/TodayItemReader.h"
 
 #include <cstdio>
 
-#include "engine/DetailText.h"
-#include "engine/ShippingCost.h"
-#include "engine/TodayJson.h"
-#include "engine/TodayPage.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/shipments/ShippingCost.h"
+#include "engine/pages/today/TodayJson.h"
+#include "engine/pages/today/TodayPage.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 

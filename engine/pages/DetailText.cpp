@@ -1,5 +1,5 @@
 // Small text helpers of the item-page parsers.
-#include "engine/DetailText.h"
+#include "engine/pages/DetailText.h"
 
 #include <cstdint>
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/CsvWriter.h"
-#include "engine/RunHost.h"
-#include "engine/RunResult.h"
-#include "engine/SearchJob.h"
+#include "engine/output/CsvWriter.h"
+#include "engine/run/RunHost.h"
+#include "engine/run/RunResult.h"
+#include "engine/run/SearchJob.h"
 #include "web/Fetch.h"
 
 namespace engine {

@@ -4,12 +4,12 @@
 // Lines stay raw UTF-8; every marker is tested on the raw bytes, and only the part a rule takes is
 // converted to code page 932 (a quoted attribute value converts the same alone as inside its line,
 // because a double quote is never part of a multi-byte sequence).
-#include "engine/ListingParser.h"
+#include "engine/pages/line2020/ListingParser.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "engine/LineText.h"
+#include "engine/pages/LineText.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RunState.h"
+#include "engine/run/RunState.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 // libxml2's HTML parser in SAX mode over page fragments: no tree is built, the handler sees each
 // event as the parser meets it and may stop the parser where it has read enough.
-#include "engine/HtmlFragment.h"
+#include "engine/pages/today/HtmlFragment.h"
 
 #include <algorithm>
 #include <climits>

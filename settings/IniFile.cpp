@@ -1,5 +1,5 @@
 // INI settings files with the behaviour of the Windows private-profile functions.
-#include "app/settings/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <charconv>
 #include <climits>

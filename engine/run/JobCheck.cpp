@@ -1,5 +1,5 @@
 // The checks of a job before a run that need no dialog.
-#include "engine/JobCheck.h"
+#include "engine/run/JobCheck.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Cleaning of the page lines a parser takes.
-#include "engine/LineText.h"
+#include "engine/pages/LineText.h"
 
 #include "web/Text.h"
 

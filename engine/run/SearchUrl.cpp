@@ -1,5 +1,5 @@
 // Composition of the search addresses from the run's job.
-#include "engine/SearchUrl.h"
+#include "engine/run/SearchUrl.h"
 
 #include "web/Hosts.h"
 #include "web/SiteAddress.h"

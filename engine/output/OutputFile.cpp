@@ -1,5 +1,5 @@
 // The run's output path check and its temporary file.
-#include "engine/OutputFile.h"
+#include "engine/output/OutputFile.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,10 +1,10 @@
 // Tolerant accessors over simdjson's DOM: every step checks the type it expects.
-#include "engine/TodayJson.h"
+#include "engine/pages/today/TodayJson.h"
 
 #include <cmath>
 #include <limits>
 
-#include "engine/TodayPage.h"
+#include "engine/pages/today/TodayPage.h"
 #include "web/Text.h"
 
 namespace engine::todayjson {
