@@ -22,6 +22,7 @@
 #include "category/ChosenSearches.h"
 #include "category/TodayCategoryBuilder.h"
 #include "desktop/DataFolder.h"
+#include "engine/output/ClosedFigures.h"
 #include "engine/output/CsvWriter.h"
 #include "engine/run/JobCheck.h"
 #include "engine/run/RunHost.h"
@@ -157,6 +158,9 @@ std::string Usage()
            "                       no-auction [5] (without auction listings),\n"
            "                       no-flea [6] (without flea-market listings)\n"
            "  --detail             open every item's page for the 41-column detailed rows\n"
+           "  --closed             closed search (落札相場): what items of the keyword and/or categories sold\n"
+           "                       for, in the closed CSV layout, the figures of 落札価格 on standard error;\n"
+           "                       takes none of the filters above\n"
            "  --seller ID          seller mode: the listings of one seller\n"
            "  --images DIR         save the item images into DIR\n"
            "  --encoding WORD      the CSV file's bytes: cp932 (the default) or utf-8 (no byte-order mark)\n"
@@ -190,6 +194,7 @@ struct Options
     std::string subRequest;        // --sub as given: positions, IDs or names
     bool haveSub = false;
     bool haveBounds = false;
+    std::vector<std::string> filters; // the filter options given, by name, each once
     engine::CsvEncoding csvEncoding = engine::CsvEncoding::Cp932;
     bool haveOutput = false;
     bool listCategories = false;
@@ -246,6 +251,14 @@ std::string DigitsOnly(const std::string& option, const std::string& text)
     return text;
 }
 
+// The options that narrow an open search's list, which a closed search's list does not take.
+bool IsFilterOption(const std::string& arg)
+{
+    static constexpr const char* kFilters[] = {"--buy",    "--price-kind",  "--min",   "--max",
+                                               "--status", "--seller-kind", "--order", "--condition"};
+    return std::any_of(std::begin(kFilters), std::end(kFilters), [&arg](const char* name) { return arg == name; });
+}
+
 Options ParseArguments(int argc, char** argv)
 {
     Options options;
@@ -253,6 +266,9 @@ Options ParseArguments(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (IsFilterOption(arg) &&
+            std::find(options.filters.begin(), options.filters.end(), arg) == options.filters.end())
+            options.filters.push_back(arg);
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size())
                 throw UsageError{arg + " needs a value"};
@@ -301,6 +317,8 @@ Options ParseArguments(int argc, char** argv)
                                                                                          : engine::CsvEncoding::Cp932;
         } else if (arg == "--detail") {
             job.withDetail = true;
+        } else if (arg == "--closed") {
+            job.closedSearch = true;
         } else if (arg == "--seller") {
             job.sellerMode = true;
             options.typed.sellerId = value();
@@ -316,6 +334,16 @@ Options ParseArguments(int argc, char** argv)
             }
         } else {
             throw UsageError{"unknown argument \"" + arg + "\""};
+        }
+    }
+    if (job.closedSearch) {
+        if (job.sellerMode)
+            throw UsageError{"--closed and --seller exclude each other"};
+        if (!options.filters.empty()) {
+            std::string names;
+            for (const std::string& filter : options.filters)
+                names += (names.empty() ? "" : ", ") + filter;
+            throw UsageError{"--closed does not take " + names + ": the closed list has no such filter"};
         }
     }
     // Bounds without a price kind would be dropped without a word.
@@ -839,7 +867,10 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     CliHost host;
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     g_stopFlag = nullptr;
-    return ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
+    const int code = ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
+    if (job.closedSearch && !result.closed.rows.empty())
+        std::fprintf(stderr, "%s\n", engine::FiguresLine(result.closed.figures).c_str());
+    return code;
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "engine/output/ClosedCsv.h"
 #include "engine/output/OutputFile.h"
 #include "engine/pages/LineText.h"
 #include "engine/pages/line2020/FleaMarketParser.h"
 #include "engine/pages/line2020/ItemPageParser.h"
 #include "engine/pages/line2020/ListingParser.h"
 #include "engine/pages/shipments/ShippingCost.h"
+#include "engine/pages/today/ClosedListReader.h"
 #include "engine/pages/today/TodayFleaReader.h"
 #include "engine/pages/today/TodayItemReader.h"
 #include "engine/pages/today/TodayListingReader.h"
@@ -179,6 +181,29 @@ void WalkTodaySellerList(RunState& run, const std::string& address, const TodayS
     }
 }
 
+// The row of run.record in the run's layout.
+void WriteRecord(RunState& run, bool detailed)
+{
+    if (run.job.closedSearch)
+        run.outputFile.WriteLine(ClosedRow(run.record, detailed));
+    else
+        run.outputFile.WriteRow(run.record, detailed);
+}
+
+// The image the run saved of an item, for the 落札相場 window's thumbnail: the listing image of a
+// simple run, else the first numbered image; empty when neither was saved.
+std::string SavedImageOf(const RunState& run, const std::string& auctionId)
+{
+    if (!run.job.saveImages || !IsImageNameSafe(auctionId))
+        return {};
+    const std::string stem = web::Trim(run.job.imageDir) + web::Cp932ToUtf8(auctionId);
+    for (const std::string& path : {stem + ".jpg", stem + "_01.jpg"}) {
+        if (::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
 long long NowUnixSeconds()
 {
     return static_cast<long long>(std::time(nullptr));
@@ -336,6 +361,44 @@ void WalkResultPage(RunState& run, const std::string& address)
     }
     if (ScanResultItems(run, lines) == 0 && !run.StopRequested() && !page.ClientError())
         NoteUnreadablePage(run, address); // items announced, not one read with an ID
+}
+
+void WalkClosedSearch(RunState& run, const std::string& address)
+{
+    run.itemTotal = 0;
+    run.itemCount = 0;
+    const LoadedPage page = LoadResultPage(run, address);
+    if (!page.opened || run.StopRequested()) {
+        ShowStatus(run);
+        return;
+    }
+    const ClosedListReading reading = ReadClosedList(page.Text());
+    if (!reading.recognised) {
+        // A 4xx answer without the list is the site's "nothing found", like the result lists'.
+        if (!page.ClientError())
+            NoteUnreadablePage(run, address);
+        ShowStatus(run);
+        return;
+    }
+    run.itemTotal = static_cast<int>(std::min<long long>(reading.announced, kAnnouncedCountCap));
+    if (run.itemTotal <= 0 || run.StopRequested()) {
+        ShowStatus(run);
+        return;
+    }
+    if (reading.items.empty())
+        NoteUnreadablePage(run, address); // items announced, none listed
+    for (const ClosedItem& item : reading.items) {
+        if (run.itemCount >= run.itemTotal || run.StopRequested())
+            break;
+        StartItem(run, item.record, run.FetchedAtStamp());
+        const std::string id = run.record[AuctionId];
+        const bool newRow = !id.empty() && id != run.lastItemId;
+        WriteItemRow(run, true);
+        if (newRow && !run.outputFile.Failed())
+            run.closedRows.push_back(SummaryRowOf(run.record, item.price, SavedImageOf(run, id)));
+        ++run.itemCount;
+        ShowStatus(run);
+    }
 }
 
 void WalkSellerPage(RunState& run)
@@ -528,11 +591,11 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
                 else
                     ParseItemPage(run, url, card);
             }
-            run.outputFile.WriteRow(record, true);
+            WriteRecord(run, true);
         } else {
             if (run.job.saveImages && !record[Image1].empty())
                 SaveListingImage(run);
-            run.outputFile.WriteRow(record, false);
+            WriteRecord(run, false);
         }
     }
     run.lastItemId = record[AuctionId];

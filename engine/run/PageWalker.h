@@ -26,6 +26,10 @@ int ParseAnnouncedCount(std::string text, bool sellerMode);
 // each item it reads.
 void WalkResultPage(RunState& run, const std::string& address);
 
+// One closed search (落札相場): downloads address, reads the closed list, and writes each sold item's
+// row in the closed layout (detailed: with its item page), keeping it for the run's summary.
+void WalkClosedSearch(RunState& run, const std::string& address);
+
 // The seller page of the run: one page, items counted on the progress bar.
 void WalkSellerPage(RunState& run);
 
