@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/ClosedPricesWindow.h"
 #include "app/Dialogs.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
@@ -209,6 +210,7 @@ void TFrmMain::ConnectHandlers()
     connect(btnDirPath, &QPushButton::clicked, this, &TFrmMain::btnDirPathClick);
     // A check box's handler runs on every change of state, by the user or by code.
     connect(chkSeller, &QCheckBox::toggled, this, &TFrmMain::chkSellerClick);
+    connect(chkClosed, &QCheckBox::toggled, this, &TFrmMain::chkClosedClick);
     connect(chkImgSave, &QCheckBox::toggled, this, &TFrmMain::chkImgSaveClick);
     connect(chkItem, &QCheckBox::toggled, this, &TFrmMain::chkItemClick);
     // A list's handler runs only when the user chooses an item.
@@ -494,6 +496,12 @@ void TFrmMain::spbButtonClick(QObject* sender)
 void TFrmMain::chkSellerClick()
 {
     ApplySellerModeRule();
+    ApplyClosedSearchRule();
+}
+
+void TFrmMain::chkClosedClick()
+{
+    ApplyClosedSearchRule();
 }
 
 void TFrmMain::chkImgSaveClick()
@@ -509,9 +517,25 @@ void TFrmMain::cmbPriceClick()
 // The seller ID is typed only in seller mode; its text stays when the edit is disabled.
 void TFrmMain::ApplySellerModeRule()
 {
-    const bool checked = chkSeller->isChecked();
+    const bool checked = chkSeller->isChecked() && !chkClosed->isChecked();
     txtSeller->setEnabled(checked);
     lblSell->setEnabled(checked);
+}
+
+// A closed search (落札相場) takes the keyword and the categories only: the list's filters and
+// seller mode do not apply to it, and seller mode excludes it. The values stay while disabled.
+void TFrmMain::ApplyClosedSearchRule()
+{
+    const bool closed = chkClosed->isChecked();
+    for (QWidget* widget : std::initializer_list<QWidget*>{lblBuy, cmbBuy, lblPrice, cmbPrice, lblItemStatus, cmbStatus,
+                                                           lblSeller, cmbSeller, lblOrder, cmbOrder})
+        widget->setEnabled(!closed);
+    for (int i = 1; i <= 6; ++i)
+        chkCondition[i]->setEnabled(!closed);
+    chkSeller->setEnabled(!closed);
+    chkClosed->setEnabled(!chkSeller->isChecked());
+    ApplyPriceKindRule();
+    ApplySellerModeRule();
 }
 
 // The image folder is chosen only when images are saved; its text stays when it is disabled.
@@ -525,7 +549,7 @@ void TFrmMain::ApplyImageFolderRule()
 // The price bounds are typed only with a price kind; their texts stay when they are disabled.
 void TFrmMain::ApplyPriceKindRule()
 {
-    const bool priced = cmbPrice->currentIndex() == 1 || cmbPrice->currentIndex() == 2;
+    const bool priced = !chkClosed->isChecked() && (cmbPrice->currentIndex() == 1 || cmbPrice->currentIndex() == 2);
     for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
         widget->setEnabled(priced);
 }
@@ -560,6 +584,20 @@ void TFrmMain::btnActionClick()
         job.conditions[static_cast<size_t>(i)] = chkCondition[i]->isChecked();
     job.withDetail = chkDetail->isChecked();
     job.sellerMode = chkSeller->isChecked();
+    job.closedSearch = chkClosed->isChecked();
+    if (job.closedSearch) {
+        // The disabled filters keep their values in the form, not in the job.
+        const engine::SearchJob open;
+        job.buyKind = open.buyKind;
+        job.priceKind = open.priceKind;
+        job.priceMin.clear();
+        job.priceMax.clear();
+        job.itemStatus = open.itemStatus;
+        job.sellerKind = open.sellerKind;
+        job.sortOrder = open.sortOrder;
+        job.conditions = open.conditions;
+        job.sellerMode = false;
+    }
     job.sellerId = ToCp932(Trimmed(txtSeller->text()));
     job.saveImages = chkImgSave->isChecked();
     job.imageDir = FileSystemPath(Trimmed(txtDirPath->text()));
@@ -603,7 +641,8 @@ void TFrmMain::btnActionClick()
     QString suffix;
     if (cmbCtgr->currentIndex() > 0 && !chkSeller->isChecked())
         suffix = QStringLiteral("_") + cmbCtgr->currentText().remove(QLatin1Char('/'));
-    outputPath = QStringLiteral("ヤフオク商品一覧") + suffix + QStringLiteral(".csv");
+    outputPath = (job.closedSearch ? QStringLiteral("ヤフオク落札相場") : QStringLiteral("ヤフオク商品一覧")) + suffix +
+                 QStringLiteral(".csv");
 
     const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
                                                 QStringLiteral("CSVファイル (*.csv)"));
@@ -794,6 +833,10 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
     case RunOutcome::Completed:
         QApplication::beep();
         QApplication::alert(this);
+        if (lastJob.closedSearch && !runResult.closed.rows.empty()) {
+            ShowClosedPrices();
+            break;
+        }
         if (dialogs.Question(this, QStringLiteral("処理確認"),
                              QStringLiteral("商品情報の取得が完了しました。\n保存したファイルを開きますか？"), true)) {
             if (QFileInfo::exists(outputPath))
@@ -867,6 +910,16 @@ void TFrmMain::UnlockFormAfterRun()
     EnableCategoryTree(cmbCtgr->currentIndex() > 0);
     ApplySellerModeRule();
     ApplyImageFolderRule();
+    ApplyClosedSearchRule();
+}
+
+void TFrmMain::ShowClosedPrices()
+{
+    auto* window = new ClosedPricesWindow(runResult.closed, dialogs, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlag(Qt::Window, true);
+    window->show();
+    window->raise();
 }
 
 void TFrmMain::EndApplication()
@@ -913,7 +966,7 @@ void TFrmMain::btnClearClick()
     for (QComboBox* list : {cmbBuy, cmbPrice, cmbStatus, cmbSeller, cmbOrder})
         list->setCurrentIndex(0);
     for (QCheckBox* box : {chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4], chkCondition[5],
-                           chkCondition[6], chkItem, chkSeller, chkDetail, chkImgSave})
+                           chkCondition[6], chkItem, chkSeller, chkDetail, chkImgSave, chkClosed})
         box->setChecked(false);
     btnDirPath->setEnabled(false);
 

@@ -94,6 +94,7 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void btnClearClick();
     void btnDirPathClick();
     void chkSellerClick();
+    void chkClosedClick();
     void chkImgSaveClick();
     void cmbPriceClick();
     void cmbCtgrClick();
@@ -106,6 +107,9 @@ class TFrmMain : public QWidget, private Ui::FrmMain
 
     void ApplyPriceKindRule();
     void ApplySellerModeRule();
+    void ApplyClosedSearchRule();
+    // After a closed search with rows: the 落札相場 window in place of the completion question.
+    void ShowClosedPrices();
     void ApplyImageFolderRule();
     void EnableCategoryTree(bool enabled);
     void ResolveSearches(engine::SearchJob& job);
