@@ -1,6 +1,6 @@
 // The 落札相場 window over a hand-made summary: the figures and the histogram shown, the table's
 // order after clicks on a header, a double click opening the item's page, thumbnails, and the two
-// buttons. Set LOTSCOPE_SCREENSHOT to a file name to save a picture of the window (for the README).
+// buttons.
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
@@ -85,10 +85,6 @@ void TestClosedPricesWindow::figuresAndHistogramShown()
     ClosedPricesWindow window(Summary(), dialogs);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    if (const QByteArray shot = qgetenv("LOTSCOPE_SCREENSHOT"); !shot.isEmpty()) {
-        QTest::qWait(200);
-        QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
-    }
     QCOMPARE(window.windowTitle(), QStringLiteral("落札相場"));
     const auto* figures = window.findChild<QLabel*>(QStringLiteral("lblFigures"));
     QVERIFY(figures != nullptr);

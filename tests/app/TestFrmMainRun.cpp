@@ -176,6 +176,12 @@ class TestFrmMainRun : public QObject
             QStringLiteral("落札相場: 19件 最低 3,000円 / 第1四分位 17,825.5円 / 中央値 25,947円 / 平均 24,952円 / "
                            "第3四分位 34,068.5円 / 最高 42,595円"));
         QCOMPARE(prices->findChild<QTableWidget*>(QStringLiteral("tblRows"))->rowCount(), 20);
+        // LOTSCOPE_SCREENSHOT=FILE keeps a picture of the window (the README's, taken under Xvfb).
+        if (const QByteArray shot = qgetenv("LOTSCOPE_SCREENSHOT"); !shot.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(prices));
+            QTest::qWait(500);
+            QVERIFY(prices->grab().save(QString::fromLocal8Bit(shot)));
+        }
 
         const QByteArray expected = ReadAll(QStringLiteral(LOTSCOPE_EXPECTED_DIR "/closed-keyword.csv"));
         QVERIFY(!expected.isEmpty());
