@@ -41,6 +41,7 @@ struct RunState
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
     long siteErrorStatus = 0;     // the last 5xx or 429 that a result or seller page answered
     std::string siteErrorAddress; // the page that answered it
+    std::string tooLargeAddress;  // the last result or seller page that passed the page size limit
     bool rowsWritten = false;     // at least one row went into the CSV file
     // A closed search's rows as the 落札相場 window lists them, in the order written.
     std::vector<ClosedSummaryRow> closedRows;
