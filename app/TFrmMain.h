@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/CategoryChooser.h"
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
@@ -17,6 +18,7 @@
 #include "engine/run/Worker.h"
 #include "ui_TFrmMain.h"
 
+class SearchForm;
 class QTreeWidgetItem;
 
 class Dialogs;
@@ -55,15 +57,15 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void NotifyRunEnd();
 
     // Category tree nodes, in flat index order (each top node followed by its children).
-    int NodeCount() const { return static_cast<int>(nodes.size()); }
+    int NodeCount() const { return chooser->NodeCount(); }
     // What each node stands for (name, code, level, parent), in the same order.
-    const std::vector<category::TreeNode>& CategoryNodes() const { return categoryNodes; }
-    QTreeWidgetItem* NodeAt(int index) const;
-    bool IsNodeChecked(QTreeWidgetItem* node) const;
-    void SetNodeChecked(QTreeWidgetItem* node, bool checked);
-    void UpdateParentCheck(QTreeWidgetItem* node, bool checked);
-    void CheckNodeWithFamily(QTreeWidgetItem* node, bool checked);
-    void SyncSelectAllBox();
+    const std::vector<category::TreeNode>& CategoryNodes() const { return chooser->CategoryNodes(); }
+    QTreeWidgetItem* NodeAt(int index) const { return chooser->NodeAt(index); }
+    bool IsNodeChecked(QTreeWidgetItem* node) const { return chooser->IsNodeChecked(node); }
+    void SetNodeChecked(QTreeWidgetItem* node, bool checked) { chooser->SetNodeChecked(node, checked); }
+    void UpdateParentCheck(QTreeWidgetItem* node, bool checked) { chooser->UpdateParentCheck(node, checked); }
+    void CheckNodeWithFamily(QTreeWidgetItem* node, bool checked) { chooser->CheckNodeWithFamily(node, checked); }
+    void SyncSelectAllBox() { chooser->SyncSelectAllBox(); }
 
     void FillCategoryCombo();
     void FillCategoryTree();
@@ -93,44 +95,23 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void btnCancelClick();
     void btnClearClick();
     void btnDirPathClick();
-    void chkSellerClick();
-    void chkClosedClick();
-    void chkImgSaveClick();
-    void cmbPriceClick();
-    void cmbCtgrClick();
-    void chkItemClick();
-    void spbButtonClick(QObject* sender);
     void txtWordDblClick();
-    void TreeViewItemChanged(QTreeWidgetItem* node, int column);
-    void btnGetCategoryClick();
-    void btnGetCategory2Click();
 
-    void ApplyPriceKindRule();
-    void ApplySellerModeRule();
-    void ApplyClosedSearchRule();
-    // After a closed search with rows: the 落札相場 window in place of the completion question.
-    void ShowClosedPrices();
-    void ApplyImageFolderRule();
-    void EnableCategoryTree(bool enabled);
     void ResolveSearches(engine::SearchJob& job);
     void LockFormForRun();
     void UnlockFormAfterRun();
+    // After a closed search with rows: the 落札相場 window in place of the completion question.
+    void ShowClosedPrices();
 
     void OnRunEnded();
     void StopRunForClose();
     void FinishRun(RunOutcome runOutcome);
-    // The window's outcome of a run that ended by itself.
-    static RunOutcome OutcomeOf(engine::RunEnd end);
     void SetHintsEnabled(bool enabled);
-    void SelectNode(QTreeWidgetItem* node);
     void EndApplication();
     void ShowError(const QString& message);
 
     Dialogs& dialogs;
     const QString baseFolder;
-
-    // The designed condition boxes chkCondition1 to chkCondition6 as [1] to [6].
-    QCheckBox* chkCondition[7] = {};
 
     // Members shared with the run.
     TMyThread* worker = nullptr; // the current run's worker, forgotten at its final call
@@ -149,10 +130,9 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     category::CategoryStore store;
     engine::EngineSettings engineSettings;
     engine::SearchJob lastJob;
-    std::vector<QTreeWidgetItem*> nodes;
-    std::vector<category::TreeNode> categoryNodes; // the categories of nodes, index for index
-    int treeUpdating = 0;                          // programmatic check changes in progress
-    QPointer<TMyThread> workerThread;              // alive until the thread object is deleted
+    std::unique_ptr<SearchForm> form;         // the search form
+    std::unique_ptr<CategoryChooser> chooser; // the top category list and the tree
+    QPointer<TMyThread> workerThread;         // alive until the thread object is deleted
     bool afterShowPosted = false;
     bool ending = false; // the application is ending: no more questions, no more host calls
     bool quitEmitted = false;
