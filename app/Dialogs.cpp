@@ -50,6 +50,11 @@ void QtDialogs::OpenDocument(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+void QtDialogs::OpenAddress(const QString& address)
+{
+    QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
+}
+
 void QtDialogs::ShowException(const QString& message)
 {
     ShowBox(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok,

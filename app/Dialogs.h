@@ -22,6 +22,8 @@ class Dialogs
     virtual QString ExistingDirectory(QWidget* parent, const QString& title) = 0;
     // Hands a file to the desktop's program for its type.
     virtual void OpenDocument(const QString& path) = 0;
+    // Hands a web address (an item's page) to the desktop's browser.
+    virtual void OpenAddress(const QString& address) = 0;
 };
 
 // The real dialogs: topmost message boxes, Qt file dialogs, QDesktopServices.
@@ -34,6 +36,7 @@ class QtDialogs : public Dialogs
                          const QString& filter) override;
     QString ExistingDirectory(QWidget* parent, const QString& title) override;
     void OpenDocument(const QString& path) override;
+    void OpenAddress(const QString& address) override;
 
     // The box for an exception that reached the event loop or the process entry.
     static void ShowException(const QString& message);

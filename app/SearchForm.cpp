@@ -18,16 +18,35 @@ void SearchForm::Connect(QWidget* context)
 {
     // A check box's handler runs on every change of state, by the user or by code; a list's only
     // when the user chooses an item.
-    QObject::connect(ui_.chkSeller, &QCheckBox::toggled, context, [this] { ApplySellerModeRule(); });
+    QObject::connect(ui_.chkSeller, &QCheckBox::toggled, context, [this] {
+        ApplySellerModeRule();
+        ApplyClosedSearchRule();
+    });
+    QObject::connect(ui_.chkClosed, &QCheckBox::toggled, context, [this] { ApplyClosedSearchRule(); });
     QObject::connect(ui_.chkImgSave, &QCheckBox::toggled, context, [this] { ApplyImageFolderRule(); });
     QObject::connect(ui_.cmbPrice, &QComboBox::activated, context, [this] { ApplyPriceKindRule(); });
 }
 
 void SearchForm::ApplySellerModeRule()
 {
-    const bool checked = ui_.chkSeller->isChecked();
+    const bool checked = ui_.chkSeller->isChecked() && !ui_.chkClosed->isChecked();
     ui_.txtSeller->setEnabled(checked);
     ui_.lblSell->setEnabled(checked);
+}
+
+void SearchForm::ApplyClosedSearchRule()
+{
+    const bool closed = ui_.chkClosed->isChecked();
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{ui_.lblBuy, ui_.cmbBuy, ui_.lblPrice, ui_.cmbPrice, ui_.lblItemStatus,
+                                         ui_.cmbStatus, ui_.lblSeller, ui_.cmbSeller, ui_.lblOrder, ui_.cmbOrder})
+        widget->setEnabled(!closed);
+    for (int i = 1; i <= 6; ++i)
+        conditions_[i]->setEnabled(!closed);
+    ui_.chkSeller->setEnabled(!closed);
+    ui_.chkClosed->setEnabled(!ui_.chkSeller->isChecked());
+    ApplyPriceKindRule();
+    ApplySellerModeRule();
 }
 
 void SearchForm::ApplyImageFolderRule()
@@ -39,7 +58,8 @@ void SearchForm::ApplyImageFolderRule()
 
 void SearchForm::ApplyPriceKindRule()
 {
-    const bool priced = ui_.cmbPrice->currentIndex() == 1 || ui_.cmbPrice->currentIndex() == 2;
+    const bool priced =
+        !ui_.chkClosed->isChecked() && (ui_.cmbPrice->currentIndex() == 1 || ui_.cmbPrice->currentIndex() == 2);
     for (QWidget* widget :
          std::initializer_list<QWidget*>{ui_.priceMinEdit, ui_.priceMaxEdit, ui_.lblPrice2, ui_.lblPriceBar})
         widget->setEnabled(priced);
@@ -60,6 +80,20 @@ engine::SearchJob SearchForm::Job(engine::TypedSearchText& typed) const
         job.conditions[static_cast<size_t>(i)] = conditions_[i]->isChecked();
     job.withDetail = ui_.chkDetail->isChecked();
     job.sellerMode = ui_.chkSeller->isChecked();
+    job.closedSearch = ui_.chkClosed->isChecked();
+    if (job.closedSearch) {
+        // The disabled filters keep their values in the form, not in the job.
+        const engine::SearchJob open;
+        job.buyKind = open.buyKind;
+        job.priceKind = open.priceKind;
+        job.priceMin.clear();
+        job.priceMax.clear();
+        job.itemStatus = open.itemStatus;
+        job.sellerKind = open.sellerKind;
+        job.sortOrder = open.sortOrder;
+        job.conditions = open.conditions;
+        job.sellerMode = false;
+    }
     job.sellerId = ToCp932(Trimmed(ui_.txtSeller->text()));
     job.saveImages = ui_.chkImgSave->isChecked();
     job.imageDir = FileSystemPath(Trimmed(ui_.txtDirPath->text()));
@@ -91,7 +125,7 @@ void SearchForm::Clear()
     for (QComboBox* list : {ui_.cmbBuy, ui_.cmbPrice, ui_.cmbStatus, ui_.cmbSeller, ui_.cmbOrder})
         list->setCurrentIndex(0);
     for (QCheckBox* box : {conditions_[1], conditions_[2], conditions_[3], conditions_[4], conditions_[5],
-                           conditions_[6], ui_.chkItem, ui_.chkSeller, ui_.chkDetail, ui_.chkImgSave})
+                           conditions_[6], ui_.chkItem, ui_.chkSeller, ui_.chkDetail, ui_.chkImgSave, ui_.chkClosed})
         box->setChecked(false);
     ui_.btnDirPath->setEnabled(false);
     ui_.spnMaxItems->setValue(kMaxItemsDefault);

@@ -22,6 +22,9 @@ class SearchForm
     void ApplyImageFolderRule();
     // The price bounds are typed only with a price kind; their texts stay when they are disabled.
     void ApplyPriceKindRule();
+    // A closed search (落札相場) takes the keyword and the categories only: the list's filters and
+    // seller mode do not apply to it, and seller mode excludes it. The values stay while disabled.
+    void ApplyClosedSearchRule();
 
     // The job the form describes (its searches and output path are the window's to add); typed
     // receives the keyword and the seller ID as typed, for the checks.

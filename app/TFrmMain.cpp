@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include "app/CategoryChooser.h"
+#include "app/ClosedPricesWindow.h"
 #include "app/Dialogs.h"
 #include "app/FormText.h"
 #include "app/HintStyle.h"
@@ -311,7 +312,8 @@ void TFrmMain::btnActionClick()
     QString suffix;
     if (cmbCtgr->currentIndex() > 0 && !chkSeller->isChecked())
         suffix = QStringLiteral("_") + cmbCtgr->currentText().remove(QLatin1Char('/'));
-    outputPath = QStringLiteral("ヤフオク商品一覧") + suffix + QStringLiteral(".csv");
+    outputPath = (job.closedSearch ? QStringLiteral("ヤフオク落札相場") : QStringLiteral("ヤフオク商品一覧")) + suffix +
+                 QStringLiteral(".csv");
 
     const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
                                                 QStringLiteral("CSVファイル (*.csv)"));
@@ -482,7 +484,12 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         return;
     }
     const RunMessage message = MessageOf(runOutcome, runResult);
-    if (message.icon == MessageIcon::Question) {
+    if (message.icon == MessageIcon::Question && lastJob.closedSearch && !runResult.closed.rows.empty()) {
+        // A closed search with rows: the 落札相場 window in place of the completion question.
+        QApplication::beep();
+        QApplication::alert(this);
+        ShowClosedPrices();
+    } else if (message.icon == MessageIcon::Question) {
         QApplication::beep();
         QApplication::alert(this);
         if (dialogs.Question(this, message.caption, message.text, true)) {
@@ -528,6 +535,16 @@ void TFrmMain::UnlockFormAfterRun()
     chooser->Enable(cmbCtgr->currentIndex() > 0);
     form->ApplySellerModeRule();
     form->ApplyImageFolderRule();
+    form->ApplyClosedSearchRule();
+}
+
+void TFrmMain::ShowClosedPrices()
+{
+    auto* window = new ClosedPricesWindow(runResult.closed, dialogs, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowFlag(Qt::Window, true);
+    window->show();
+    window->raise();
 }
 
 void TFrmMain::EndApplication()

@@ -100,6 +100,8 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void ResolveSearches(engine::SearchJob& job);
     void LockFormForRun();
     void UnlockFormAfterRun();
+    // After a closed search with rows: the 落札相場 window in place of the completion question.
+    void ShowClosedPrices();
 
     void OnRunEnded();
     void StopRunForClose();

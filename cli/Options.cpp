@@ -153,6 +153,9 @@ std::string Usage()
            "                       no-auction [5] (without auction listings),\n"
            "                       no-flea [6] (without flea-market listings)\n"
            "  --detail             open every item's page for the 41-column detailed rows\n"
+           "  --closed             closed search (落札相場): what items of the keyword and/or categories sold\n"
+           "                       for, in the closed CSV layout, the figures of 落札価格 on standard error;\n"
+           "                       takes none of the filters above\n"
            "  --seller ID          seller mode: the listings of one seller\n"
            "  --images DIR         save the item images into DIR\n"
            "  --max-items N        the items each search takes, 1 to 5000 (default 20: the first page);\n"
@@ -216,6 +219,14 @@ std::string DigitsOnly(const std::string& option, const std::string& text)
     return text;
 }
 
+// The options that narrow an open search's list, which a closed search's list does not take.
+bool IsFilterOption(const std::string& arg)
+{
+    static constexpr const char* kFilters[] = {"--buy",    "--price-kind",  "--min",   "--max",
+                                               "--status", "--seller-kind", "--order", "--condition"};
+    return std::any_of(std::begin(kFilters), std::end(kFilters), [&arg](const char* name) { return arg == name; });
+}
+
 } // namespace
 
 Options ParseArguments(int argc, char** argv)
@@ -225,6 +236,9 @@ Options ParseArguments(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (IsFilterOption(arg) &&
+            std::find(options.filters.begin(), options.filters.end(), arg) == options.filters.end())
+            options.filters.push_back(arg);
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size())
                 throw UsageError{arg + " needs a value"};
@@ -273,6 +287,8 @@ Options ParseArguments(int argc, char** argv)
                                                                                          : engine::CsvEncoding::Cp932;
         } else if (arg == "--detail") {
             job.withDetail = true;
+        } else if (arg == "--closed") {
+            job.closedSearch = true;
         } else if (arg == "--seller") {
             job.sellerMode = true;
             options.typed.sellerId = value();
@@ -294,6 +310,16 @@ Options ParseArguments(int argc, char** argv)
             }
         } else {
             throw UsageError{"unknown argument \"" + arg + "\""};
+        }
+    }
+    if (job.closedSearch) {
+        if (job.sellerMode)
+            throw UsageError{"--closed and --seller exclude each other"};
+        if (!options.filters.empty()) {
+            std::string names;
+            for (const std::string& filter : options.filters)
+                names += (names.empty() ? "" : ", ") + filter;
+            throw UsageError{"--closed does not take " + names + ": the closed list has no such filter"};
         }
     }
     // Bounds without a price kind would be dropped without a word.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/output/CsvWriter.h"
 #include "engine/run/JobCheck.h"
@@ -26,6 +27,7 @@ struct Options
     std::string subRequest;        // --sub as given: positions, IDs or names
     bool haveSub = false;
     bool haveBounds = false;
+    std::vector<std::string> filters; // the filter options given, by name, each once
     engine::CsvEncoding csvEncoding = engine::CsvEncoding::Cp932;
     bool haveOutput = false;
     bool listCategories = false;

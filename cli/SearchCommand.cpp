@@ -25,6 +25,7 @@
 #include "category/ChosenSearches.h"
 #include "category/TodayCategoryBuilder.h"
 #include "desktop/DataFolder.h"
+#include "engine/output/ClosedFigures.h"
 #include "engine/output/CsvWriter.h"
 #include "engine/run/JobCheck.h"
 #include "engine/run/RunHost.h"
@@ -231,7 +232,10 @@ int RunSearch(Options& options, category::CategoryStore& store, const std::strin
     CliHost host;
     const engine::RunResult result = engine::Execute(job, host, control, settings);
     ReleaseStopFlag();
-    return ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
+    const int code = ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
+    if (job.closedSearch && !result.closed.rows.empty())
+        std::fprintf(stderr, "%s\n", engine::FiguresLine(result.closed.figures).c_str());
+    return code;
 }
 
 } // namespace cli

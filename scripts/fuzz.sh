@@ -40,7 +40,7 @@ seed listing "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/cat
 seed seller_listing "$site/auctions.yahoo.co.jp/seller"
 seed today_listing "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/category"
 seed today_item_page "$site/auctions.yahoo.co.jp/jp" "$site/paypayfleamarket.yahoo.co.jp"
-seed today_seller_list "$site/auctions.yahoo.co.jp/seller"
+seed today_seller_list "$site/auctions.yahoo.co.jp/seller" "$site/auctions.yahoo.co.jp/closedsearch"
 seed car_table "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/category"
 seed category_side_bar "$site/auctions.yahoo.co.jp/category"
 seed today_json_repair "$site/auctions.yahoo.co.jp/jp" "$site/auctions.yahoo.co.jp/seller"

@@ -3,9 +3,11 @@
 # Idempotent: prints nothing and touches nothing when everything is already installed.
 set -euo pipefail
 
+# qt6-charts-dev draws the 落札相場 histogram; its CMake package needs libqt6opengl6-dev, which
+# Debian 12 does not pull in with it.
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
     libcurl4-openssl-dev libsqlite3-dev sqlite3 libssl-dev openssl libxml2-dev libgumbo-dev
     libsimdjson-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

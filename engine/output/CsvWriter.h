@@ -29,6 +29,8 @@ class CsvWriter
     // Every line is written and flushed at once; false when that fails (or failed before).
     bool WriteHeader(bool detailed);
     bool WriteRow(const ItemRecord& record, bool detailed);
+    // One line of another layout (code page 932, without the line end), e.g. a closed search's.
+    bool WriteLine(const std::string& cp932Line);
     // Flushes the file to the disk and closes it; false when anything written since Open failed
     // (a full disk, an I/O error). Closing a closed writer changes nothing.
     bool Close();
@@ -37,7 +39,6 @@ class CsvWriter
     const std::string& Error() const { return error_; }
 
   private:
-    bool WriteLine(const std::string& line);
     void Fail(int error);
 
     struct FileCloser

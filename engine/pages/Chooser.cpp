@@ -8,6 +8,7 @@
 
 #include "engine/pages/cars/CarTable.h"
 #include "engine/pages/line2020/Line2020Markup.h"
+#include "engine/pages/today/ClosedMarkup.h"
 #include "engine/pages/today/TodayListingReader.h"
 #include "engine/pages/today/TodayMarkup.h"
 #include "engine/pages/today/TodayPage.h"
@@ -36,6 +37,7 @@ class NothingFoundPage final : public Markup
 
 const Line2020Markup kLine2020;
 const TodayMarkup kToday;
+const ClosedMarkup kClosed;
 const NothingFoundPage kNothingFound;
 const CarTableMarkup kCars;
 
@@ -99,6 +101,7 @@ const Row kRows[] = {
     {PageKind::ItemPage,   nullptr,                              false, kToday},
     {PageKind::FleaPage,   HasDocument,                          true,  kToday},
     {PageKind::FleaPage,   nullptr,                              false, kLine2020},
+    {PageKind::ClosedList, HasDocument,                          true,  kClosed},
 };
 // clang-format on
 

@@ -24,6 +24,7 @@ enum class PageKind
     SellerList, // a seller's item list
     ItemPage,   // an auction item's own page
     FleaPage,   // a flea-market item's own page
+    ClosedList, // a closed search's list of sold items (落札相場)
 };
 
 // One downloaded page as the readers see it: its lines (line markup) and its bytes (tags and
@@ -45,6 +46,8 @@ struct ListEntry
     std::optional<std::vector<std::string>> categoryIds;
     // The shipping fee the list showed for the item (today's cards), for an item page that shows none.
     std::optional<std::string> shownShippingFee;
+    // The final price in yen of an item of a closed list; nothing when the list gives none.
+    std::optional<long long> soldPrice = std::nullopt;
 };
 
 // What a list page gives.

@@ -39,6 +39,8 @@ std::int64_t ReadBound(const std::string& text)
 
 JobCheckResult CheckSearchJob(SearchJob& job, const std::function<bool(const std::string&)>& folderExists)
 {
+    if (job.sellerMode && job.closedSearch)
+        return Refuse(6, "落札相場の検索と出品者の検索は同時に指定できません。");
     if (job.sellerMode) {
         if (web::Trim(job.sellerId).empty())
             return Refuse(1, "出品者IDが入力がされていません。");

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "engine/output/ClosedCsv.h"
 #include "engine/output/OutputFile.h"
 #include "engine/pages/Chooser.h"
 #include "engine/pages/line2020/Line2020Markup.h"
@@ -112,6 +113,29 @@ void SaveListingImage(RunState& run)
     web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
 }
 
+// The row of run.record in the run's layout.
+void WriteRecord(RunState& run, bool detailed)
+{
+    if (run.job.closedSearch)
+        run.outputFile.WriteLine(ClosedRow(run.record, detailed));
+    else
+        run.outputFile.WriteRow(run.record, detailed);
+}
+
+// The image the run saved of an item, for the 落札相場 window's thumbnail: the listing image of a
+// simple run, else the first numbered image; empty when neither was saved.
+std::string SavedImageOf(const RunState& run, const std::string& auctionId)
+{
+    if (!run.job.saveImages || !IsImageNameSafe(auctionId))
+        return {};
+    const std::string stem = web::Trim(run.job.imageDir) + web::Cp932ToUtf8(auctionId);
+    for (const std::string& path : {stem + ".jpg", stem + "_01.jpg"}) {
+        if (::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
 // The one loop over a list page's items: at most run.itemTotal of them, the stop flag polled
 // between items; progress steps on a seller's list. When fresh is given (a search that follows its
 // pages), an item whose ID an earlier item of the search listed is passed over: items move between
@@ -133,9 +157,14 @@ int TakeItems(RunState& run, const std::vector<ListEntry>& items, PageKind kind,
         if (entry.categoryIds)
             record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
         StartItem(run, std::move(record), run.FetchedAtStamp());
-        if (!run.record[AuctionId].empty())
+        const std::string id = run.record[AuctionId];
+        if (!id.empty())
             ++withId;
+        const bool newRow = !id.empty() && id != run.lastItemId;
         WriteItemRow(run, !sellerList, entry.shownShippingFee ? &*entry.shownShippingFee : nullptr);
+        // A closed search keeps its rows for the 落札相場 window.
+        if (kind == PageKind::ClosedList && newRow && !run.outputFile.Failed())
+            run.closedRows.push_back(SummaryRowOf(run.record, entry.soldPrice, SavedImageOf(run, id)));
         ++run.itemCount;
         if (sellerList)
             run.host.StepProgress();
@@ -276,6 +305,11 @@ void WalkResultPage(RunState& run, const std::string& address)
     WalkListPage(run, address, PageKind::ResultList);
 }
 
+void WalkClosedSearch(RunState& run, const std::string& address)
+{
+    WalkListPage(run, address, PageKind::ClosedList);
+}
+
 void WalkSellerPage(RunState& run)
 {
     WalkListPage(run, BuildSellerPageUrl(run.job), PageKind::SellerList);
@@ -400,12 +434,12 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const std::string* shownS
                     ParseItemPage(run, url, shownShippingFee);
             }
             ClearNegativeAmounts(record);
-            run.outputFile.WriteRow(record, true);
+            WriteRecord(run, true);
         } else {
             if (run.job.saveImages && !record[Image1].empty())
                 SaveListingImage(run);
             ClearNegativeAmounts(record);
-            run.outputFile.WriteRow(record, false);
+            WriteRecord(run, false);
         }
     }
     run.lastItemId = record[AuctionId];

@@ -23,6 +23,10 @@ void WalkListPage(RunState& run, const std::string& address, PageKind kind);
 // One search-mode search (a result page) and the seller page of the run.
 void WalkResultPage(RunState& run, const std::string& address);
 
+// One closed search (落札相場): downloads address, reads the closed list, and writes each sold item's
+// row in the closed layout (detailed: with its item page), keeping it for the run's summary.
+void WalkClosedSearch(RunState& run, const std::string& address);
+
 // The seller list of the run, items counted on the progress bar.
 void WalkSellerPage(RunState& run);
 

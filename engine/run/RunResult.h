@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/output/ClosedSummary.h"
+
 namespace engine {
 
 enum class RunEnd
@@ -33,6 +35,8 @@ struct RunResult
     // A run that wrote rows but could not put them in place of the older file (it failed, or the
     // output failed): the temporary file beside it that keeps them. Empty otherwise.
     std::string rowsPath;
+    // A closed search (落札相場): the rows written, their figures and the CSV file's path.
+    ClosedSummary closed;
 };
 
 // A short English name of the outcome, for logs and test messages.

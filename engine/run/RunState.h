@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ItemRecord.h"
+#include "engine/output/ClosedSummary.h"
 #include "engine/output/CsvWriter.h"
 #include "engine/run/RunHost.h"
 #include "engine/run/SearchJob.h"
@@ -42,6 +43,8 @@ struct RunState
     std::string siteErrorAddress; // the page that answered it
     std::string tooLargeAddress;  // the last result or seller page that passed the page size limit
     bool rowsWritten = false;     // at least one row went into the CSV file
+    // A closed search's rows as the 落札相場 window lists them, in the order written.
+    std::vector<ClosedSummaryRow> closedRows;
     // Pages no reader could read (a result or seller page, or an item page of neither layout):
     // the run ends as "page layout not recognised". The last one is kept for the user to send in.
     int unreadablePages = 0;

@@ -54,6 +54,9 @@ struct SearchJob
     int sortOrder = 0;                // 0..9
     std::array<bool, 7> conditions{}; // conditions[1]..conditions[6]; [0] unused
     bool sellerMode = false;
+    // A closed search (落札相場): the sold items of the keyword and/or the categories, in the closed
+    // CSV layout. The filters above do not apply to it; seller mode excludes it.
+    bool closedSearch = false;
     std::string sellerId; // code page 932
     bool withDetail = false;
     bool saveImages = false;

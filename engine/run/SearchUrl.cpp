@@ -122,6 +122,25 @@ SearchAddress BuildSearchUrl(const SearchJob& job, const std::optional<SearchTar
     return search;
 }
 
+SearchAddress BuildClosedSearchUrl(const SearchJob& job, const std::optional<SearchTarget>& target)
+{
+    SearchAddress search;
+    std::string query;
+    if (!job.keyword.empty()) {
+        const std::string keyword = EncodeQueryValue(job.keyword);
+        query += "p=" + keyword + "&va=" + keyword + "&";
+    }
+    query += "b=1&n=50";
+    if (target || job.topCategory > 0) {
+        query += "&auccat=" + (target ? target->categoryCode : job.topCategoryCode);
+        search.categoryLabel = target ? target->label : job.topCategoryName;
+    } else {
+        search.categoryLabel = web::Sjis("全カテゴリ");
+    }
+    search.address = AuctionSiteRoot() + "/closedsearch/closedsearch?" + query;
+    return search;
+}
+
 std::string BuildSellerQuery(const SearchJob& job)
 {
     std::string query = "sid=" + SellerIdInAddress(job) + "&n=20&mode=2";

@@ -25,6 +25,11 @@ struct SearchAddress
 // category (job.topCategoryCode) or over every category.
 SearchAddress BuildSearchUrl(const SearchJob& job, const std::optional<SearchTarget>& target);
 
+// The address of one closed search (落札相場) of job: "/closedsearch/closedsearch?p=KW&va=KW&b=1&n=50"
+// with the keyword encoded as above, "&auccat=CODE" after it over target's category (else over
+// job's top category, if any); without a keyword "p=" and "va=" are left out.
+SearchAddress BuildClosedSearchUrl(const SearchJob& job, const std::optional<SearchTarget>& target);
+
 // The seller page's query, without the "?".
 std::string BuildSellerQuery(const SearchJob& job);
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/output/ClosedCsv.h"
 #include "engine/output/OutputFile.h"
 #include "engine/run/PageWalker.h"
 #include "engine/run/RunState.h"
@@ -28,13 +29,16 @@ void RunSearches(RunState& run)
         WalkSellerPage(run);
         return;
     }
+    // A closed search walks its own address and list, one search per category as an open search.
+    const auto address = job.closedSearch ? BuildClosedSearchUrl : BuildSearchUrl;
+    const auto walk = job.closedSearch ? WalkClosedSearch : WalkResultPage;
     if (job.searches.empty()) {
         run.stepTotal = 1;
         run.host.ResetProgress(run.stepTotal);
         run.host.StepProgress();
-        const SearchAddress search = BuildSearchUrl(job, std::nullopt);
+        const SearchAddress search = address(job, std::nullopt);
         run.categoryLabel = search.categoryLabel;
-        WalkResultPage(run, search.address);
+        walk(run, search.address);
         return;
     }
     run.stepTotal = static_cast<int>(job.searches.size());
@@ -42,10 +46,10 @@ void RunSearches(RunState& run)
     for (const std::optional<SearchTarget>& target : job.searches) {
         run.host.StepProgress();
         if (target) {
-            const SearchAddress search = BuildSearchUrl(job, target);
+            const SearchAddress search = address(job, target);
             run.categoryLabel = search.categoryLabel;
             if (!run.StopRequested())
-                WalkResultPage(run, search.address);
+                walk(run, search.address);
         }
         if (run.StopRequested())
             break;
@@ -127,7 +131,9 @@ RunResult RunSearch(RunState& run, PendingOutput& output)
     if (!MakePageFile(run, error))
         return OutputFailure(run.settings.tempPagePath, error);
     run.lastItemId.clear();
-    if (run.outputFile.WriteHeader(run.job.withDetail))
+    const bool header = run.job.closedSearch ? run.outputFile.WriteLine(ClosedHeader(run.job.withDetail))
+                                             : run.outputFile.WriteHeader(run.job.withDetail);
+    if (header)
         RunSearches(run);
 
     RunResult result;
@@ -163,6 +169,11 @@ RunResult RunSearch(RunState& run, PendingOutput& output)
         result.message = std::to_string(run.unreadablePages) + " page(s) in a layout no reader understands";
     } else
         result.end = run.rowsWritten ? RunEnd::Done : RunEnd::NothingFound;
+    if (run.job.closedSearch) {
+        result.closed.rows = std::move(run.closedRows);
+        result.closed.figures = FiguresOfSummary(result.closed.rows);
+        result.closed.csvPath = run.job.outputPath;
+    }
     return result;
 }
 
@@ -240,6 +251,9 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
             FinishOutput(run, output, result);
         } catch (...) {
         }
+        // The rows the window offers to open are where they stayed.
+        if (job.closedSearch && !result.rowsPath.empty())
+            result.closed.csvPath = result.rowsPath;
         run.outputFile.Close();
         if (run.pagePath != settings.tempPagePath)
             ownPagePath = run.pagePath;

@@ -28,6 +28,7 @@ class ScriptedDialogs : public Dialogs
     std::deque<QString> choices; // the next save or folder dialogs' choices; cancel once used up
     std::vector<ShownDialog> shown;
     QStringList opened;
+    QStringList openedAddresses;
     // Runs inside the next information box, as if events arrived while it is open.
     std::function<void()> duringNextInformation;
     // Runs inside the next question, before its answer is given.
@@ -63,6 +64,7 @@ class ScriptedDialogs : public Dialogs
         return NextChoice();
     }
     void OpenDocument(const QString& path) override { opened << path; }
+    void OpenAddress(const QString& address) override { openedAddresses << address; }
 
     // The text of the last box of the given kind, or an empty text.
     QString Last(const QString& kind) const

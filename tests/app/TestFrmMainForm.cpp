@@ -98,6 +98,44 @@ class TestFrmMainForm : public QObject
   private slots:
     void initTestCase() { PointNetworkAtNothing(); }
 
+    // 落札相場を調べる: the list's filters and seller mode do not apply (their values stay), and seller
+    // mode excludes the box; the clear button unchecks it.
+    void closedSearchBoxDisablesWhatDoesNotApply()
+    {
+        Window w;
+        w.Show();
+        auto* closed = w.operator()<QCheckBox>("chkClosed");
+        QCOMPARE(closed->text(), QStringLiteral(" 落札相場を調べる"));
+        QCOMPARE(closed->parentWidget()->objectName(), QStringLiteral("grp03"));
+        Choose(w.operator()<QComboBox>("cmbPrice"), 1);
+        w.operator()<QCheckBox>("chkCondition2")->setChecked(true);
+        const char* const filters[] = {"cmbBuy",        "cmbPrice",  "priceMinEdit", "priceMaxEdit",
+                                       "cmbStatus",     "cmbSeller", "cmbOrder",     "chkCondition1",
+                                       "chkCondition6", "chkSeller", "lblPrice2",    "lblOrder"};
+        closed->setChecked(true);
+        for (const char* name : filters)
+            QVERIFY2(!w.operator()<QWidget>(name)->isEnabled(), name);
+        for (const char* name : {"txtWord", "chkDetail", "chkImgSave", "cmbCtgr", "btnAction"})
+            QVERIFY2(w.operator()<QWidget>(name)->isEnabled(), name);
+        QCOMPARE(w.operator()<QComboBox>("cmbPrice")->currentIndex(), 1);
+        QVERIFY(w.operator()<QCheckBox>("chkCondition2")->isChecked());
+
+        closed->setChecked(false);
+        for (const char* name : filters)
+            QVERIFY2(w.operator()<QWidget>(name)->isEnabled(), name);
+
+        w.operator()<QCheckBox>("chkSeller")->setChecked(true);
+        QVERIFY(!closed->isEnabled());
+        w.operator()<QCheckBox>("chkSeller")->setChecked(false);
+        QVERIFY(closed->isEnabled());
+
+        closed->setChecked(true);
+        w.dialogs.SetNextAnswer(true);
+        w.operator()<QPushButton>("btnClear")->click();
+        QVERIFY(!closed->isChecked());
+        QVERIFY(w.operator()<QWidget>("cmbBuy")->isEnabled());
+    }
+
     void startUpShowsTheDesignedForm()
     {
         Window w;

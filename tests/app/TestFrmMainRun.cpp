@@ -6,7 +6,10 @@
 #include <QStyle>
 #include <QTest>
 
+#include <QTableWidget>
+
 #include "WindowFixture.h"
+#include "app/ClosedPricesWindow.h"
 #include "app/TMyEdit.h"
 #include "settings/FormSettings.h"
 #include "tests/testsite/TestSite.h"
@@ -149,6 +152,57 @@ class TestFrmMainRun : public QObject
         w.StartKeywordRun(QStringLiteral("カメラ"));
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.opened, QStringList{w.Output()});
+    }
+
+    // A closed search (落札相場) with rows: the 落札相場 window in place of the question, its figures
+    // those of the rows written; the filters set in the form do not reach the address.
+    void closedRunShowsThePricesWindowInsteadOfTheQuestion()
+    {
+        RunWindow w;
+        Choose(w.C<QComboBox>("cmbOrder"), 3);
+        w.C<QCheckBox>("chkCondition1")->setChecked(true);
+        w.C<QCheckBox>("chkClosed")->setChecked(true);
+        w.StartKeywordRun(QStringLiteral("ニコン F3"));
+        w.WaitUntilIdle();
+        w.VerifyRestoredForm();
+        QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
+        QCOMPARE(w.dialogs.shown.size(), size_t(1)); // the save dialog alone
+        QCOMPARE(w.dialogs.shown.front().text, QStringLiteral("ヤフオク落札相場.csv"));
+        auto* prices = w.frame->findChild<ClosedPricesWindow*>(QStringLiteral("ClosedPricesWindow"));
+        QVERIFY(prices != nullptr);
+        QVERIFY(prices->isVisible());
+        QCOMPARE(
+            prices->findChild<QLabel*>(QStringLiteral("lblFigures"))->text(),
+            QStringLiteral("落札相場: 19件 最低 3,000円 / 第1四分位 17,825.5円 / 中央値 25,947円 / 平均 24,952円 / "
+                           "第3四分位 34,068.5円 / 最高 42,595円"));
+        QCOMPARE(prices->findChild<QTableWidget*>(QStringLiteral("tblRows"))->rowCount(), 20);
+        // LOTSCOPE_SCREENSHOT=FILE keeps a picture of the window (the README's, taken under Xvfb).
+        if (const QByteArray shot = qgetenv("LOTSCOPE_SCREENSHOT"); !shot.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(prices));
+            QTest::qWait(500);
+            QVERIFY(prices->grab().save(QString::fromLocal8Bit(shot)));
+        }
+
+        const QByteArray expected = ReadAll(QStringLiteral(LOTSCOPE_EXPECTED_DIR "/closed-keyword.csv"));
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(MaskTimestamps(ReadAll(w.Output())), expected.toStdString());
+        const std::vector<testsite::RecordedRequest> requests = site->Requests();
+        QCOMPARE(requests.size(), size_t(1));
+        QCOMPARE(requests[0].target,
+                 std::string("/closedsearch/closedsearch?p=%E3%83%8B%E3%82%B3%E3%83%B3+F3&va=%E3%83%"
+                             "8B%E3%82%B3%E3%83%B3+F3&b=1&n=50"));
+        prices->close();
+    }
+
+    // A closed search without sales: nothing found, as any run; no 落札相場 window.
+    void closedRunWithoutSalesIsNothingFound()
+    {
+        RunWindow w;
+        w.C<QCheckBox>("chkClosed")->setChecked(true);
+        w.StartKeywordRun(QStringLiteral("存在しない商品"));
+        w.WaitUntilIdle();
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("該当する商品情報は見つかりませんでした。"));
+        QVERIFY(w.frame->findChild<ClosedPricesWindow*>() == nullptr);
     }
 
     void vanishedFileIsReportedOnYes()

@@ -239,7 +239,7 @@ class CompletionTest : public InstallTest
 TEST_F(CompletionTest, OffersOptionsWordsAndCategoryIds)
 {
     using List = std::vector<std::string>;
-    EXPECT_EQ((List{"--category", "--condition"}), Complete("lotscope-cli --c"));
+    EXPECT_EQ((List{"--category", "--closed", "--condition"}), Complete("lotscope-cli --c"));
     EXPECT_EQ((List{"ending-late", "ending-soon"}), Complete("lotscope-cli --order end"));
     EXPECT_EQ((List{"no-auction", "no-flea"}), Complete("lotscope-cli --condition no"));
     EXPECT_EQ((List{"utf-8"}), Complete("lotscope-cli --encoding u"));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/pages/Reading.h"
+#include "engine/pages/today/EmbeddedListing.h"
 #include "engine/pages/today/TodayJson.h"
 #include "engine/pages/today/TodayPage.h"
 #include "web/Hosts.h"
@@ -31,27 +32,6 @@ const Texts& Jp()
 {
     static const Texts texts;
     return texts;
-}
-
-std::string CategoryNames(Element item)
-{
-    return todayjson::CategoryNamesAt(item, {"categoryPath"});
-}
-
-// The full-size image: the thumbnail address's part after "/i/", without its query, on https.
-std::string FullSizeImage(std::string_view thumbnail)
-{
-    std::string_view address = web::TrimView(thumbnail);
-    const size_t query = address.find('?');
-    if (query != std::string_view::npos)
-        address = address.substr(0, query);
-    const size_t marker = address.find("/i/");
-    if (marker == std::string_view::npos)
-        return FieldText(address);
-    address = address.substr(marker + 3);
-    if (address.empty())
-        return {};
-    return "https://" + FieldText(address);
 }
 
 std::optional<long long> TimeAt(Element item, std::string_view key)
@@ -86,27 +66,13 @@ std::string Labels(Element item, long long now)
 ItemRecord ReadItem(Element item, const std::string& sellerId, const std::string& sellerPage, long long now)
 {
     ItemRecord record;
+    ReadListedItemColumns(item, record);
     record[SellerId] = sellerId;
     record[SellerPageUrl] = sellerPage;
-    if (const auto id = todayjson::StringAt(item, {"auctionId"})) {
-        record[AuctionId] = FieldText(*id);
-        if (!record[AuctionId].empty())
-            record[PageUrl] = std::string("https://") + web::hosts::kAuctionSite + "/jp/auction/" + record[AuctionId];
-    }
-    if (const auto title = todayjson::StringAt(item, {"title"}))
-        record[Title] = FieldText(*title);
-    record[CategoryPath] = CategoryNames(item);
     if (const auto price = todayjson::IntegerAt(item, {"price"}))
         record[CurrentPrice] = YenText(*price);
-    // null or 0 when the item has no buy-it-now price.
-    if (const auto buyNow = todayjson::IntegerAt(item, {"buyNowPrice"}); buyNow && *buyNow > 0)
-        record[BuyNowPrice] = YenText(*buyNow);
-    if (const auto bids = todayjson::IntegerAt(item, {"bidCount"}))
-        record[Bids] = std::to_string(*bids);
     if (const auto end = TimeAt(item, "endTime"))
         record[TimeLeft] = TimeLeftText(*end, now);
-    if (const auto image = todayjson::StringAt(item, {"imageUrl"}))
-        record[Image1] = FullSizeImage(*image);
     record[ListingTerms] = Labels(item, now);
     return record;
 }
@@ -116,22 +82,15 @@ ItemRecord ReadItem(Element item, const std::string& sellerId, const std::string
 TodaySellerList ReadTodaySellerList(std::string_view page, std::string_view sellerId, long long nowUnixSeconds, int cap)
 {
     TodaySellerList result;
-    const std::string_view json = FindNextData(page);
-    if (json.empty())
-        return result;
-    todayjson::Document document;
-    if (!document.Parse(json))
-        return result;
-    const auto listing =
-        todayjson::At(document.Root(), {"props", "pageProps", "initialState", "search", "items", "listing"});
-    if (!listing || !todayjson::IsObject(*listing))
+    EmbeddedListing listing;
+    if (!listing.Read(page))
         return result;
     result.recognised = true;
-    const auto total = todayjson::IntegerAt(*listing, {"totalResultsAvailable"});
+    const auto total = listing.Total();
     if (!total || *total <= 0)
         return result;
     result.announced = static_cast<int>(std::min<long long>(*total, cap));
-    const auto items = todayjson::ArrayAt(*listing, {"items"});
+    const auto items = listing.Items();
     if (!items)
         return result;
     const std::string seller(web::TrimView(sellerId));
