@@ -167,6 +167,8 @@ QChartView* ClosedPricesWindow::BuildChart()
     yAxis->setRange(0, interval * std::max(1.0, std::ceil(highest / interval)));
 
     auto* area = new QAreaSeries(upper);
+    // The area series does not own its boundary line.
+    upper->setParent(area);
     area->setObjectName(QStringLiteral("histogramArea"));
     area->setBrush(QColor(0x4a, 0x86, 0xc8, 0xb0));
     area->setPen(QPen(QColor(0x1f, 0x4e, 0x79), 1.5));
