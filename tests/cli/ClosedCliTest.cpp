@@ -83,6 +83,48 @@ TEST_F(ClosedCliTest, Utf8FileHoldsTheSameRows)
     EXPECT_EQ(20, rows);
 }
 
+// Beyond 20 items a closed search follows its pages of 50 as an open search does: the first page
+// alone when it holds the items wanted, the second (b=51) when the 57 sold items run past it; the
+// rows continue those of the first 20 and the figures count every row with a price.
+TEST_F(ClosedCliTest, MoreThanTwentyItemsFollowTheClosedPages)
+{
+    const std::string first = kClosed + kNikonF3 + "b=1&n=50";
+    const std::string second = kClosed + kNikonF3 + "n=50&b=51";
+    struct Case
+    {
+        const char* maxItems;
+        std::vector<std::string> addresses;
+        int rows;
+        const char* figures;
+    };
+    const Case cases[] = {
+        {"30", {first}, 30, "落札相場: 29件 "},
+        {"100",
+         {first, second},
+         57,
+         "落札相場: 56件 最低 3,000円 / 第1四分位 15,496.75円 / 中央値 24,529.5円 / 平均 24,272円 / 第3四分位 "
+         "33,562.25円 / 最高 42,595円\n"},
+    };
+    const std::string all = Expected("closed-keyword-paged.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxItems);
+        const CliResult result = Run({"--keyword", "ニコン F3", "--max-items", c.maxItems});
+        EXPECT_EQ(0, result.exitCode) << result.errorText;
+        EXPECT_EQ(c.addresses, RequestedAddresses());
+        int rows = 0;
+        const std::string csv = Csv(rows);
+        EXPECT_EQ(c.rows, rows);
+        // The header and the rows taken, each ending in CRLF: that many lines of the whole list.
+        size_t end = 0;
+        for (int line = 0; line <= c.rows; ++line)
+            end = all.find("\r\n", end) + 2;
+        EXPECT_EQ(all.substr(0, end), csv);
+        const size_t figures = result.errorText.rfind("落札相場: ");
+        ASSERT_NE(std::string::npos, figures) << result.errorText;
+        EXPECT_EQ(0, result.errorText.compare(figures, std::string(c.figures).size(), c.figures));
+    }
+}
+
 // The site answers a search without sales with 404 and an empty list: nothing found, the header
 // alone, no figures.
 TEST_F(ClosedCliTest, ASearchWithoutSalesIsNothingFound)

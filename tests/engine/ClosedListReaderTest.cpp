@@ -240,7 +240,7 @@ TEST(ClosedListReaderTest, TheOfflineSitesClosedPages)
     };
     const Case cases[] = {
         {"/closedsearch/closedsearch?" + keyword + "b=1&n=50", 57, 50, 10},
-        {"/closedsearch/closedsearch?" + keyword + "b=51&n=50", 57, 7, 1},
+        {"/closedsearch/closedsearch?" + keyword + "n=50&b=51", 57, 7, 1},
         {"/closedsearch/closedsearch?b=1&n=50&auccat=23632", 6, 6, 1},
         {"/closedsearch/closedsearch?p=%E5%AD%98%E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%95%86%E5%93%81&va=%E5%AD%98%"
          "E5%9C%A8%E3%81%97%E3%81%AA%E3%81%84%E5%95%86%E5%93%81&b=1&n=50",

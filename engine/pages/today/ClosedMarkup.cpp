@@ -7,7 +7,7 @@
 
 namespace engine {
 
-ListReading ClosedMarkup::ReadList(const PageText& page, const ListRequest& /*request*/) const
+ListReading ClosedMarkup::ReadList(const PageText& page, const ListRequest& request) const
 {
     ListReading reading;
     // A 4xx answer is no excuse for a list that announced items and gave none.
@@ -18,7 +18,8 @@ ListReading ClosedMarkup::ReadList(const PageText& page, const ListRequest& /*re
         return reading;
     // The site answers a search without sales with an empty list (and 404).
     reading.nothingFound = closed.announced == 0;
-    reading.announced = static_cast<int>(std::min<long long>(closed.announced, kAnnouncedCountCap));
+    // A search that follows its pages asks for the whole count (up to its own cap), not the first 20.
+    reading.announced = static_cast<int>(std::min<long long>(closed.announced, request.countCap));
     for (ClosedItem& item : closed.items)
         reading.items.push_back(ListEntry{std::move(item.record), std::nullopt, std::nullopt, item.price});
     return reading;
