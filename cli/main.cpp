@@ -22,6 +22,7 @@
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
 #include "category/TodayCategoryBuilder.h"
+#include "cli/RefreshCategories.h"
 #include "desktop/DataFolder.h"
 #include "engine/CsvWriter.h"
 #include "engine/JobCheck.h"
@@ -126,7 +127,7 @@ std::string JoinWords(std::span<const Word> words, std::string_view separator)
 std::string Usage()
 {
     return "Usage: lotscope-cli --output FILE [search options]\n"
-           "       lotscope-cli --list-categories [ID]\n"
+           "       lotscope-cli --list-categories [ID [--refresh]]\n"
            "       lotscope-cli --build-categories [--layout today|2020] [--category ID]\n"
            "\n"
            "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
@@ -166,6 +167,8 @@ std::string Usage()
            "Other:\n"
            "  --list-categories [ID]  list the top categories, or the tree of one with each node's\n"
            "                          position and sub-category ID\n"
+           "    --refresh             read the top category's sub-categories again from its listing page\n"
+           "                          on the site and store them first\n"
            "  --build-categories      rebuild the category store from the site: from the top page and the\n"
            "                          category lists of 2020, or from today's category listings when the\n"
            "                          top page lists no category the 2020 way\n"
@@ -194,6 +197,7 @@ struct Options
     bool haveOutput = false;
     bool listCategories = false;
     std::optional<int> listCategoryId;
+    bool refreshCategories = false; // --refresh with --list-categories ID
     bool help = false;
     bool version = false;
 };
@@ -314,10 +318,14 @@ Options ParseArguments(int argc, char** argv)
                 options.listCategoryId = id;
                 ++i;
             }
+        } else if (arg == "--refresh") {
+            options.refreshCategories = true;
         } else {
             throw UsageError{"unknown argument \"" + arg + "\""};
         }
     }
+    if (options.refreshCategories && !options.listCategoryId)
+        throw UsageError{"--refresh needs --list-categories ID"};
     // Bounds without a price kind would be dropped without a word.
     if (options.haveBounds && job.priceKind == 0)
         throw UsageError{"--min and --max need --price-kind 1 or 2 (current or buy-now)"};
@@ -885,7 +893,13 @@ int main(int argc, char** argv)
             } else if (!store.Open(dbPath, error)) {
                 code = Fail(kExitUsage, error);
             } else if (options.listCategories) {
-                code = ListCategories(store, options.listCategoryId);
+                code = kExitCompleted;
+                if (options.refreshCategories)
+                    code = RefreshTopCategory(store, *options.listCategoryId, baseFolder,
+                                              ChooseProxy(options.proxy, std::getenv("LOTSCOPE_PROXY"),
+                                                          ReadProxySetting(baseFolder + "db/lt.ini")));
+                if (code == kExitCompleted)
+                    code = ListCategories(store, options.listCategoryId);
             } else if (!options.haveOutput || options.job.outputPath.empty()) {
                 std::fprintf(stderr, "lotscope-cli: --output is required for a search\n\n%s", Usage().c_str());
                 code = kExitUsage;

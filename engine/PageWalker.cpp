@@ -534,6 +534,8 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
                 SaveListingImage(run);
             run.outputFile.WriteRow(record, false);
         }
+        ++run.rowCount;
+        run.host.ItemWritten();
     }
     run.lastItemId = record[AuctionId];
     run.rowsWritten = true;

@@ -25,6 +25,7 @@ struct RunResult
     // the page's address. Empty where the outcome says all.
     std::string message;
     long httpStatus = 0; // SiteError: the status the site answered
+    int rows = 0;        // the rows the run wrote (kept in the output file, or in rowsPath)
     std::string path;    // OutputError: the file; LayoutNotRecognised: the kept copy of the page
     std::string address; // LayoutNotRecognised, SiteError: the page's address
     // A run that wrote rows but could not put them in place of the older file (it failed, or the

@@ -41,6 +41,7 @@ struct RunState
     long siteErrorStatus = 0;     // the last 5xx or 429 that a result or seller page answered
     std::string siteErrorAddress; // the page that answered it
     bool rowsWritten = false;     // at least one row went into the CSV file
+    int rowCount = 0;             // the rows written into the CSV file
     // Pages no reader could read (a result or seller page, or an item page of neither layout):
     // the run ends as "page layout not recognised". The last one is kept for the user to send in.
     int unreadablePages = 0;

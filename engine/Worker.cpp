@@ -221,6 +221,7 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
             FinishOutput(run, output, result);
         } catch (...) {
         }
+        result.rows = run.rowCount;
         run.outputFile.Close();
         if (run.pagePath != settings.tempPagePath)
             ownPagePath = run.pagePath;
