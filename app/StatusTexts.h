@@ -1,0 +1,17 @@
+// The short texts the window shows under the form and under the tree: how a run ended, and how many
+// categories are ticked when more are ticked than a run searches. Plain C++, UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/RunOutcome.h"
+
+// The status line after a run: "完了: 20件を保存しました", "中断しました: 13件を保存しました",
+// "該当なし", or the error's short form; empty for a run ended by closing the window (the
+// application ends). rows: the rows the run wrote; httpStatus: the site's answer of a site error.
+std::string RunEndStatusText(RunOutcome outcome, int rows, long httpStatus);
+
+// The label under the tree: "選択: 7（検索するのは最初の5つ）" while more than maxSearches
+// categories are ticked; empty otherwise.
+std::string TickCountText(int ticked, std::size_t maxSearches);
