@@ -34,3 +34,29 @@ std::string TickCountText(int ticked, std::size_t maxSearches)
         return {};
     return "選択: " + std::to_string(ticked) + "（検索するのは最初の" + std::to_string(maxSearches) + "つ）";
 }
+
+std::string ChildrenLoadingStatusText()
+{
+    return "カテゴリ情報を取得中です…";
+}
+
+std::string ChildrenFailureStatusText(category::ChildrenStatus status, long httpStatus)
+{
+    switch (status) {
+    case category::ChildrenStatus::Read:
+    case category::ChildrenStatus::Stopped:
+        return {};
+    case category::ChildrenStatus::NoSideBar:
+        return "カテゴリ情報を取得できませんでした（ページにカテゴリ一覧がありません）";
+    case category::ChildrenStatus::Unreachable:
+        return "カテゴリ情報を取得できませんでした（サイトにアクセスできません）";
+    case category::ChildrenStatus::SiteError:
+        return "カテゴリ情報を取得できませんでした（HTTP " + std::to_string(httpStatus) + "）";
+    }
+    return {};
+}
+
+std::string ChildrenStoreFailureText()
+{
+    return "カテゴリ情報を保存できませんでした";
+}

@@ -53,4 +53,25 @@ TEST(TickCountText, ShownOnlyWhileMoreAreTickedThanSearched)
     }
 }
 
+TEST(ChildrenStatusText, SaysWhyTheTreeStayedAsItWas)
+{
+    const struct
+    {
+        category::ChildrenStatus status;
+        long httpStatus;
+        const char* text;
+    } cases[] = {
+        {category::ChildrenStatus::NoSideBar, 0, "カテゴリ情報を取得できませんでした（ページにカテゴリ一覧がありません）"},
+        {category::ChildrenStatus::Unreachable, 0, "カテゴリ情報を取得できませんでした（サイトにアクセスできません）"},
+        {category::ChildrenStatus::SiteError, 503, "カテゴリ情報を取得できませんでした（HTTP 503）"},
+        {category::ChildrenStatus::Stopped, 0, ""},
+        {category::ChildrenStatus::Read, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ChildrenFailureStatusText(c.status, c.httpStatus), c.text);
+    }
+    EXPECT_EQ(ChildrenLoadingStatusText(), "カテゴリ情報を取得中です…");
+}
+
 } // namespace
