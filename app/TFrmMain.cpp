@@ -537,7 +537,8 @@ void TFrmMain::txtWordDblClick()
 
 void TFrmMain::btnDirPathClick()
 {
-    QString folder = dialogs.ExistingDirectory(this, QStringLiteral("フォルダを指定して下さい。"));
+    QString folder =
+        dialogs.ExistingDirectory(this, QStringLiteral("フォルダを指定して下さい。"), Trimmed(txtDirPath->text()));
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('/')))
@@ -606,10 +607,11 @@ void TFrmMain::btnActionClick()
     outputPath = QStringLiteral("ヤフオク商品一覧") + suffix + QStringLiteral(".csv");
 
     const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
-                                                QStringLiteral("CSVファイル (*.csv)"));
+                                                QStringLiteral("CSVファイル (*.csv)"), lastFolder);
     if (chosen.isEmpty())
         return;
     outputPath = chosen;
+    lastFolder = QFileInfo(chosen).absolutePath();
     if (!HasCsvExtension(outputPath))
         outputPath += QStringLiteral(".csv");
 
@@ -796,9 +798,16 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         QApplication::alert(this);
         if (dialogs.Question(this, QStringLiteral("処理確認"),
                              QStringLiteral("商品情報の取得が完了しました。\n保存したファイルを開きますか？"), true)) {
-            if (QFileInfo::exists(outputPath))
-                dialogs.OpenDocument(outputPath);
-            else
+            if (QFileInfo::exists(outputPath)) {
+                // Where no program takes CSV files, the user is told where the file is.
+                if (!dialogs.OpenDocument(outputPath)) {
+                    const QFileInfo file(outputPath);
+                    dialogs.Information(this, QStringLiteral("処理確認"),
+                                        QStringLiteral("CSVファイルを開くプログラムが見つかりませんでした。\n"
+                                                       "ファイル: %1\nフォルダ: %2")
+                                            .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
+                }
+            } else
                 ShowError(QStringLiteral("該当するファイルが見つかりませんでした。"));
         }
         break;

@@ -133,6 +133,7 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     bool taskbarAvailable = false;
     std::shared_ptr<engine::RunControl> control; // running, itemsWritten and the stop flag of the run
     QString outputPath;
+    QString lastFolder; // the folder of the last file chosen in the save dialog (LastFolder)
     std::string subCategories;
     std::string proxySetting; // Proxy of the settings file, read at start
 

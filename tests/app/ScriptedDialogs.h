@@ -19,6 +19,7 @@ struct ShownDialog
     QString text;
     bool noIsDefault = false;
     QString filter; // save dialogs
+    QString folder; // save and folder dialogs: the folder they open at
 };
 
 class ScriptedDialogs : public Dialogs
@@ -28,6 +29,7 @@ class ScriptedDialogs : public Dialogs
     std::deque<QString> choices; // the next save or folder dialogs' choices; cancel once used up
     std::vector<ShownDialog> shown;
     QStringList opened;
+    bool openerMissing = false; // no program takes the files handed to the desktop
     // Runs inside the next information box, as if events arrived while it is open.
     std::function<void()> duringNextInformation;
     // Runs inside the next question, before its answer is given.
@@ -52,17 +54,24 @@ class ScriptedDialogs : public Dialogs
         answers.pop_front();
         return yes;
     }
-    QString SaveFileName(QWidget*, const QString& title, const QString& proposedName, const QString& filter) override
+    QString SaveFileName(QWidget*, const QString& title, const QString& proposedName, const QString& filter,
+                         const QString& startFolder) override
     {
-        shown.push_back({QStringLiteral("save"), title, proposedName, false, filter});
+        shown.push_back({QStringLiteral("save"), title, proposedName, false, filter, startFolder});
         return NextChoice();
     }
-    QString ExistingDirectory(QWidget*, const QString& title) override
+    QString ExistingDirectory(QWidget*, const QString& title, const QString& startFolder) override
     {
-        shown.push_back({QStringLiteral("folder"), title, {}, false, {}});
+        shown.push_back({QStringLiteral("folder"), title, {}, false, {}, startFolder});
         return NextChoice();
     }
-    void OpenDocument(const QString& path) override { opened << path; }
+    bool OpenDocument(const QString& path) override
+    {
+        if (openerMissing)
+            return false;
+        opened << path;
+        return true;
+    }
 
     // The text of the last box of the given kind, or an empty text.
     QString Last(const QString& kind) const
