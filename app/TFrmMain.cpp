@@ -26,13 +26,13 @@
 #include "app/Dialogs.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
-#include "app/settings/FormSettings.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
 #include "desktop/TaskbarProgress.h"
-#include "engine/JobCheck.h"
-#include "engine/OutputFile.h"
+#include "engine/output/OutputFile.h"
+#include "engine/run/JobCheck.h"
+#include "settings/FormSettings.h"
 #include "web/Text.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
-#include "engine/SearchJob.h"
-#include "engine/Worker.h"
+#include "engine/run/SearchJob.h"
+#include "engine/run/Worker.h"
 #include "ui_TFrmMain.h"
 
 class QTreeWidgetItem;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/TFrmMain.h"
-#include "engine/RunHost.h"
+#include "engine/run/RunHost.h"
 
 namespace {
 

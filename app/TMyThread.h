@@ -5,8 +5,8 @@
 
 #include <QThread>
 
-#include "engine/SearchJob.h"
-#include "engine/Worker.h"
+#include "engine/run/SearchJob.h"
+#include "engine/run/Worker.h"
 
 class TFrmMain;
 

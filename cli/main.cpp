@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/settings/FormSettings.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
@@ -24,11 +23,12 @@
 #include "category/TodayCategoryBuilder.h"
 #include "cli/RefreshCategories.h"
 #include "desktop/DataFolder.h"
-#include "engine/CsvWriter.h"
-#include "engine/JobCheck.h"
-#include "engine/RunHost.h"
-#include "engine/SearchJob.h"
-#include "engine/Worker.h"
+#include "engine/output/CsvWriter.h"
+#include "engine/run/JobCheck.h"
+#include "engine/run/RunHost.h"
+#include "engine/run/SearchJob.h"
+#include "engine/run/Worker.h"
+#include "settings/FormSettings.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
 #include "web/Text.h"

@@ -15,7 +15,7 @@ if ! clang-format --dry-run -Werror "${sources[@]}"; then
 fi
 
 mapfile -t tidy < <(git ls-files 'engine/*.cpp' 'web/*.cpp' 'category/*.cpp' 'desktop/*.cpp' 'cli/*.cpp' \
-    'app/settings/*.cpp')
+    'settings/*.cpp')
 echo "== clang-tidy: ${#tidy[@]} files"
 if ! run-clang-tidy -quiet -p "$dir" -j "$(nproc)" "${tidy[@]}" >"$dir/clang-tidy.log" 2>&1; then
     grep -E "error:|warning:" "$dir/clang-tidy.log" | sort -u | head -n 60

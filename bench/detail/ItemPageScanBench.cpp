@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/DetailText.h"
-#include "engine/ItemPageParser.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/line2020/ItemPageParser.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/DetailText.h"
-#include "engine/PageWalker.h"
-#include "engine/RunHost.h"
-#include "engine/RunState.h"
-#include "engine/Worker.h"
+#include "engine/pages/DetailText.h"
+#include "engine/run/PageWalker.h"
+#include "engine/run/RunHost.h"
+#include "engine/run/RunState.h"
+#include "engine/run/Worker.h"
 #include "tests/support/QuietRunHost.h"
 #include "web/PageFile.h"
 

@@ -12,8 +12,8 @@
 #include <simdjson.h>
 
 #include "engine/ItemRecord.h"
-#include "engine/TodayItemReader.h"
-#include "engine/TodayPage.h"
+#include "engine/pages/today/TodayItemReader.h"
+#include "engine/pages/today/TodayPage.h"
 
 namespace {
 

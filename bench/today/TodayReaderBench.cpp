@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DetailText.h"
-#include "engine/HtmlFragment.h"
-#include "engine/PageWalker.h"
-#include "engine/RunState.h"
-#include "engine/TodayListingReader.h"
-#include "engine/Worker.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/today/HtmlFragment.h"
+#include "engine/pages/today/TodayListingReader.h"
+#include "engine/run/PageWalker.h"
+#include "engine/run/RunState.h"
+#include "engine/run/Worker.h"
 #include "tests/support/QuietRunHost.h"
 #include "tests/support/TodayPages.h"
 

@@ -8,7 +8,7 @@
 
 #include "WindowFixture.h"
 #include "app/TMyEdit.h"
-#include "app/settings/FormSettings.h"
+#include "settings/FormSettings.h"
 
 using namespace apptest;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DetailSiteSupport.h"
-#include "engine/Worker.h"
+#include "engine/run/Worker.h"
 #include "web/PageFile.h"
 #include "web/Text.h"
 

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/RunHost.h"
-#include "engine/RunState.h"
-#include "engine/Worker.h"
+#include "engine/run/RunHost.h"
+#include "engine/run/RunState.h"
+#include "engine/run/Worker.h"
 #include "tests/support/QuietRunHost.h"
 #include "tests/support/TempFolder.h"
 #include "tests/testsite/TestSite.h"

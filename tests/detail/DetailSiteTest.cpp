@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "DetailSiteSupport.h"
-#include "engine/FleaMarketParser.h"
-#include "engine/ItemPageParser.h"
-#include "engine/PageWalker.h"
-#include "engine/ShippingCost.h"
+#include "engine/pages/line2020/FleaMarketParser.h"
+#include "engine/pages/line2020/ItemPageParser.h"
+#include "engine/pages/shipments/ShippingCost.h"
+#include "engine/run/PageWalker.h"
 #include "web/PageFile.h"
 #include "web/Text.h"
 

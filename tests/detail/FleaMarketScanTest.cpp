@@ -4,8 +4,8 @@
 #include <atomic>
 #include <string>
 
-#include "engine/DetailText.h"
-#include "engine/FleaMarketParser.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/line2020/FleaMarketParser.h"
 #include "web/Text.h"
 
 namespace {

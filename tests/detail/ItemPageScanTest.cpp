@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "engine/DetailText.h"
-#include "engine/ItemPageParser.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/line2020/ItemPageParser.h"
 #include "web/Text.h"
 
 namespace {

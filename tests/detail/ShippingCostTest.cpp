@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string>
 
-#include "engine/DetailText.h"
-#include "engine/ShippingCost.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/shipments/ShippingCost.h"
 #include "web/Text.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/TodayFleaReader.h"
-#include "engine/TodayItemReader.h"
-#include "engine/TodaySellerReader.h"
+#include "engine/pages/today/TodayFleaReader.h"
+#include "engine/pages/today/TodayItemReader.h"
+#include "engine/pages/today/TodaySellerReader.h"
 #include "tests/detail/TodaySamples.h"
 #include "web/Text.h"
 

@@ -7,12 +7,12 @@
 #include <iterator>
 #include <string>
 
-#include "engine/DetailText.h"
-#include "engine/FleaMarketParser.h"
-#include "engine/ItemPageParser.h"
-#include "engine/TodayFleaReader.h"
-#include "engine/TodayItemReader.h"
-#include "engine/TodaySellerReader.h"
+#include "engine/pages/DetailText.h"
+#include "engine/pages/line2020/FleaMarketParser.h"
+#include "engine/pages/line2020/ItemPageParser.h"
+#include "engine/pages/today/TodayFleaReader.h"
+#include "engine/pages/today/TodayItemReader.h"
+#include "engine/pages/today/TodaySellerReader.h"
 #include "web/Text.h"
 
 namespace {

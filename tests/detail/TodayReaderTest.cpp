@@ -6,10 +6,10 @@
 #include <climits>
 #include <string>
 
-#include "engine/TodayFleaReader.h"
-#include "engine/TodayItemReader.h"
-#include "engine/TodayPage.h"
-#include "engine/TodaySellerReader.h"
+#include "engine/pages/today/TodayFleaReader.h"
+#include "engine/pages/today/TodayItemReader.h"
+#include "engine/pages/today/TodayPage.h"
+#include "engine/pages/today/TodaySellerReader.h"
 #include "tests/detail/TodaySamples.h"
 #include "web/Text.h"
 

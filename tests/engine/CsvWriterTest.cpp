@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "engine/CsvWriter.h"
-#include "engine/ListingParser.h"
-#include "engine/PageWalker.h"
+#include "engine/output/CsvWriter.h"
+#include "engine/pages/line2020/ListingParser.h"
+#include "engine/run/PageWalker.h"
 
 #include <unistd.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "TestHost.h"
-#include "engine/ListingParser.h"
-#include "engine/PageWalker.h"
-#include "engine/RunState.h"
-#include "engine/Worker.h"
+#include "engine/pages/line2020/ListingParser.h"
+#include "engine/run/PageWalker.h"
+#include "engine/run/RunState.h"
+#include "engine/run/Worker.h"
 #include "web/Text.h"
 
 namespace enginetest {

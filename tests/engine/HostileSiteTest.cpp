@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
-#include "engine/Worker.h"
+#include "engine/run/Worker.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"

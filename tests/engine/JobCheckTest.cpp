@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "engine/JobCheck.h"
+#include "engine/run/JobCheck.h"
 #include "web/Text.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "engine/ListingParser.h"
+#include "engine/pages/line2020/ListingParser.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
-#include "engine/ListingParser.h"
-#include "engine/OutputFile.h"
-#include "engine/PageWalker.h"
-#include "engine/Worker.h"
+#include "engine/output/OutputFile.h"
+#include "engine/pages/line2020/ListingParser.h"
+#include "engine/run/PageWalker.h"
+#include "engine/run/Worker.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "engine/PageWalker.h"
+#include "engine/run/PageWalker.h"
 #include "web/PageFile.h"
 
 namespace {

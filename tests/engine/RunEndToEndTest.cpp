@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "Fixtures.h"
-#include "engine/Worker.h"
+#include "engine/run/Worker.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "Fixtures.h"
-#include "engine/SearchUrl.h"
+#include "engine/run/SearchUrl.h"
 
 namespace {
 

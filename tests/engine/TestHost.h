@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RunHost.h"
+#include "engine/run/RunHost.h"
 #include "web/Text.h"
 
 namespace enginetest {

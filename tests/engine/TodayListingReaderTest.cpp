@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "engine/PageWalker.h"
-#include "engine/TodayListingReader.h"
+#include "engine/pages/today/TodayListingReader.h"
+#include "engine/run/PageWalker.h"
 #include "tests/support/TodayPages.h"
 #include "web/Text.h"
 

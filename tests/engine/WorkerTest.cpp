@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "Fixtures.h"
-#include "engine/Worker.h"
+#include "engine/run/Worker.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
 

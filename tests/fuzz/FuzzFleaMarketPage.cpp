@@ -1,5 +1,5 @@
 // Fuzz target: the flea-market item page scan on arbitrary bytes.
-#include "engine/FleaMarketParser.h"
+#include "engine/pages/line2020/FleaMarketParser.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

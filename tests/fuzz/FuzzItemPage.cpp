@@ -1,5 +1,5 @@
 // Fuzz target: the auction item page scan on arbitrary bytes.
-#include "engine/ItemPageParser.h"
+#include "engine/pages/line2020/ItemPageParser.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,6 +1,6 @@
 // Fuzz target: the search result listing parser on arbitrary bytes, started where the result-page
 // walker starts it, in a simple run without images.
-#include "engine/ListingParser.h"
+#include "engine/pages/line2020/ListingParser.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 // Fuzz target: the shipments answer reader and the "送料" text made from its price.
-#include "engine/ShippingCost.h"
+#include "engine/pages/shipments/ShippingCost.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/DetailText.h"
 #include "engine/ItemRecord.h"
-#include "engine/RunHost.h"
-#include "engine/RunState.h"
+#include "engine/pages/DetailText.h"
+#include "engine/run/RunHost.h"
+#include "engine/run/RunState.h"
 #include "tests/support/QuietRunHost.h"
 
 namespace fuzz {

@@ -1,5 +1,5 @@
 // Fuzz target: the reader of today's item pages (the embedded document) on arbitrary bytes.
-#include "engine/TodayItemReader.h"
+#include "engine/pages/today/TodayItemReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

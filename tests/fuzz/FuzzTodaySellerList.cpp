@@ -1,5 +1,5 @@
 // Fuzz target: the reader of today's seller lists (the embedded document) on arbitrary bytes.
-#include "engine/TodaySellerReader.h"
+#include "engine/pages/today/TodaySellerReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/RunHost.h"
+#include "engine/run/RunHost.h"
 
 namespace testsupport {
 

@@ -1,0 +1,688 @@
+// Today's result pages. The page is located by plain byte scans (the card starts, the count span)
+// and only those regions go to the HTML parser, so the page's bulk (head, scripts, navigation,
+// footer) is never tokenized. Fields are gathered as UTF-8 and converted to code page 932 for the
+// cards that are kept.
+#include "engine/pages/today/TodayListingReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <unordered_set>
+
+#include "engine/pages/LineText.h"
+#include "engine/pages/today/HtmlFragment.h"
+#include "engine/run/PageWalker.h"
+#include "web/Hosts.h"
+#include "web/Text.h"
+
+namespace engine {
+
+namespace {
+
+using line::Contains;
+using line::IsKind;
+
+// A promoted card may only be dropped once the whole page is known, so cards are held back until
+// the page is read: at most this many, which is more than 20 results plus the site's promoted few.
+constexpr size_t kMaxHeldCards = 60;
+// No single field of a card is longer than this; a tag left open over a whole page cannot make one.
+constexpr size_t kMaxFieldBytes = 4096;
+// How far back from a class name the start of its tag is looked for.
+constexpr size_t kMaxTagBytes = 4096;
+// How much of the page after the count span's start goes to the parser.
+constexpr size_t kCountSpanBytes = 2048;
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (web::FoldAscii(text[i]) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+size_t Find(std::string_view text, std::string_view needle, size_t from = 0)
+{
+    if (from >= text.size() || needle.empty())
+        return std::string_view::npos;
+    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+// The '<' of the tag that holds position, or npos when position is not inside a tag.
+size_t TagStartBefore(std::string_view page, size_t position)
+{
+    const size_t limit = position > kMaxTagBytes ? position - kMaxTagBytes : 0;
+    for (size_t i = position; i > limit; --i) {
+        const char c = page[i - 1];
+        if (c == '<')
+            return i - 1;
+        if (c == '>')
+            return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// True when the class name at position is a value of the class attribute of the tag at tagStart.
+bool InClassAttribute(std::string_view page, size_t tagStart, size_t position)
+{
+    size_t i = position;
+    while (i > tagStart && page[i - 1] != '"' && page[i - 1] != '\'' && page[i - 1] != '=' && page[i - 1] != '<')
+        --i;
+    if (i > tagStart && (page[i - 1] == '"' || page[i - 1] == '\''))
+        --i;
+    while (i > tagStart && IsBlank(page[i - 1]))
+        --i;
+    if (i == tagStart || page[i - 1] != '=')
+        return false;
+    --i;
+    while (i > tagStart && IsBlank(page[i - 1]))
+        --i;
+    constexpr std::string_view name = "class";
+    if (i < tagStart + name.size() + 1 || !EqualsIgnoringCase(page.substr(i - name.size(), name.size()), name))
+        return false;
+    return IsBlank(page[i - name.size() - 1]);
+}
+
+// The start of every <li> whose class names "Product": one result card each, in page order.
+std::vector<size_t> FindCardStarts(std::string_view page, size_t atMost = SIZE_MAX)
+{
+    constexpr std::string_view token = "Product";
+    std::vector<size_t> starts;
+    for (size_t hit = Find(page, token); hit != std::string_view::npos && starts.size() < atMost;
+         hit = Find(page, token, hit + token.size())) {
+        const size_t after = hit + token.size();
+        if (after < page.size() && !IsBlank(page[after]) && page[after] != '"' && page[after] != '\'' &&
+            page[after] != '>' && page[after] != '/')
+            continue;
+        if (hit == 0)
+            continue;
+        const char before = page[hit - 1];
+        if (!IsBlank(before) && before != '"' && before != '\'' && before != '=')
+            continue;
+        const size_t tagStart = TagStartBefore(page, hit);
+        if (tagStart == std::string_view::npos || tagStart + 3 >= page.size())
+            continue;
+        if (web::FoldAscii(page[tagStart + 1]) != 'l' || web::FoldAscii(page[tagStart + 2]) != 'i' ||
+            !IsBlank(page[tagStart + 3]))
+            continue;
+        if (!InClassAttribute(page, tagStart, hit))
+            continue;
+        if (starts.empty() || starts.back() != tagStart)
+            starts.push_back(tagStart);
+    }
+    return starts;
+}
+
+// Lines end at CR LF, LF or CR, as the walker splits them.
+size_t LineEnd(std::string_view page, size_t from)
+{
+    const size_t lf = page.find('\n', from);
+    const size_t limit = lf == std::string_view::npos ? page.size() : lf;
+    const void* cr = std::memchr(page.data() + from, '\r', limit - from);
+    return cr == nullptr ? limit : static_cast<size_t>(static_cast<const char*>(cr) - page.data());
+}
+
+size_t LineStart(std::string_view page, size_t position)
+{
+    while (position > 0 && page[position - 1] != '\n' && page[position - 1] != '\r')
+        --position;
+    return position;
+}
+
+// The item start line of the line markup holds the image block's div alone; today's layout puts
+// the image link's "<a" on the same line.
+bool HoldsLinkTag(std::string_view trimmed)
+{
+    for (size_t at = trimmed.find('<', 1); at != std::string_view::npos; at = trimmed.find('<', at + 1)) {
+        if (at + 1 < trimmed.size() && web::FoldAscii(trimmed[at + 1]) == 'a' &&
+            (at + 2 == trimmed.size() || IsBlank(trimmed[at + 2]) || trimmed[at + 2] == '>'))
+            return true;
+    }
+    return false;
+}
+
+// True when an item block of the line markup holds an item link the line reader takes: an "hre"
+// line on the item-page or flea-market host below a start line of that markup.
+bool HasLineMarkupItems(std::string_view page)
+{
+    const size_t first = Find(page, "Product__image");
+    if (first == std::string_view::npos)
+        return false;
+    bool inBlock = false;
+    for (size_t begin = LineStart(page, first); begin < page.size();) {
+        const size_t end = LineEnd(page, begin);
+        const std::string_view rawLine = page.substr(begin, end - begin);
+        const std::string_view trimmed = line::TrimView(rawLine);
+        if (IsKind(trimmed, "<di") && Contains(rawLine, "Product__image")) {
+            inBlock = !HoldsLinkTag(trimmed);
+        } else if (IsKind(trimmed, "<li") && Contains(rawLine, "\"Product\"")) {
+            inBlock = false;
+        } else if (inBlock && IsKind(trimmed, "hre") &&
+                   (Contains(rawLine, web::hosts::kItemPageFragment) ||
+                    Contains(rawLine, web::hosts::kTodayItemPageFragment) ||
+                    Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
+                   !Contains(rawLine, "/user/") && !Contains(rawLine, "/seller/")) {
+            return true;
+        }
+        begin = end + 1;
+        if (end < page.size() && page[end] == '\r' && begin < page.size() && page[begin] == '\n')
+            ++begin;
+    }
+    return false;
+}
+
+// A count line of the line markup: a span line carrying Tab__subText or Info__subText.
+bool HasLineMarkupCountLine(std::string_view page)
+{
+    for (const std::string_view marker : {std::string_view("Tab__subText"), std::string_view("Info__subText")}) {
+        for (size_t hit = Find(page, marker); hit != std::string_view::npos; hit = Find(page, marker, hit + 1)) {
+            const size_t begin = LineStart(page, hit);
+            const std::string_view trimmed = line::TrimView(page.substr(begin, LineEnd(page, begin) - begin));
+            if (IsKind(trimmed, "<sp"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Runs of blanks (bytes of value 32 or less, and the no-break space) become one blank; none at
+// the ends. A field never holds a line break.
+std::string Tidy(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    bool blank = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool noBreakSpace = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0;
+        if (c <= ' ' || noBreakSpace) {
+            blank = true;
+            if (noBreakSpace)
+                ++i;
+            continue;
+        }
+        if (blank && !result.empty())
+            result += ' ';
+        blank = false;
+        result += static_cast<char>(c);
+    }
+    return result;
+}
+
+void AppendCapped(std::string& target, std::string_view text)
+{
+    if (target.size() < kMaxFieldBytes)
+        target.append(text.substr(0, kMaxFieldBytes - target.size()));
+}
+
+void SetOnce(std::optional<std::string>& target, std::string_view value)
+{
+    if (!target)
+        target = Tidy(value.substr(0, kMaxFieldBytes));
+}
+
+void SetOnceIfNotEmpty(std::optional<std::string>& target, std::optional<std::string_view> value)
+{
+    if (target || !value)
+        return;
+    std::string tidy = Tidy(value->substr(0, kMaxFieldBytes));
+    if (!tidy.empty())
+        target = std::move(tidy);
+}
+
+// What one card says, in UTF-8; the first value met wins (a card with two IDs is read by its first).
+struct RawCard
+{
+    std::optional<std::string> id, title, titleText, image, isFlea, aucSellerId, sellerId, categoryPath;
+    std::optional<std::string> imageLink, titleLink, module, currentFee, buyNowFee;
+    std::optional<std::string> currentPrice, buyNowPrice, bids, timeLeft;
+    std::vector<std::string> icons;
+};
+
+// The events of one card's region: data attributes on any element, texts under the card's classes.
+class CardReader : public html::FragmentHandler
+{
+  public:
+    RawCard card;
+
+    bool StartElement(std::string_view, const html::Attributes& attributes) override
+    {
+        ++depth_;
+        ReadDataAttributes(attributes);
+        const std::optional<std::string_view> classes = attributes.Get("class");
+        if (!classes || classes->empty())
+            return true;
+        using html::HasClass;
+        if (HasClass(*classes, "Product__imageLink"))
+            SetOnceIfNotEmpty(card.imageLink, attributes.Get("href"));
+        if (HasClass(*classes, "Product__titleLink")) {
+            SetOnceIfNotEmpty(card.titleLink, attributes.Get("href"));
+            Open(Capture::TitleLink);
+        }
+        if (HasClass(*classes, "Product__price")) {
+            priceLabel_.clear();
+            priceValue_.reset();
+            Open(Capture::PriceGroup);
+        }
+        if (InPriceGroup() && HasClass(*classes, "Product__label"))
+            Open(Capture::PriceLabel);
+        if (InPriceGroup() && HasClass(*classes, "Product__priceValue"))
+            Open(Capture::PriceValue);
+        if (HasClass(*classes, "Product__bid"))
+            Open(Capture::Bids);
+        if (HasClass(*classes, "Product__time"))
+            Open(Capture::TimeLeft);
+        if (HasClass(*classes, "Product__icon"))
+            Open(Capture::Icon);
+        return true;
+    }
+
+    bool EndElement(std::string_view) override
+    {
+        while (!open_.empty() && open_.back().depth >= depth_) {
+            Close(open_.back());
+            open_.pop_back();
+        }
+        --depth_;
+        // The card's own element has ended: the rest of the region is not the card's.
+        return depth_ > 0;
+    }
+
+    void Text(std::string_view text) override
+    {
+        for (OpenCapture& capture : open_)
+            AppendCapped(capture.text, text);
+    }
+
+  private:
+    enum class Capture
+    {
+        TitleLink,
+        PriceGroup,
+        PriceLabel,
+        PriceValue,
+        Bids,
+        TimeLeft,
+        Icon,
+    };
+    struct OpenCapture
+    {
+        Capture kind;
+        int depth;
+        std::string text;
+    };
+
+    void Open(Capture kind) { open_.push_back(OpenCapture{kind, depth_, {}}); }
+
+    bool InPriceGroup() const
+    {
+        for (const OpenCapture& capture : open_) {
+            if (capture.kind == Capture::PriceGroup)
+                return true;
+        }
+        return false;
+    }
+
+    void Close(const OpenCapture& capture)
+    {
+        switch (capture.kind) {
+        case Capture::TitleLink:
+            SetOnceIfNotEmpty(card.titleText, capture.text);
+            break;
+        case Capture::PriceLabel:
+            priceLabel_ = Tidy(capture.text);
+            break;
+        case Capture::PriceValue:
+            priceValue_ = Tidy(capture.text);
+            break;
+        case Capture::PriceGroup:
+            ClosePriceGroup(Tidy(capture.text));
+            break;
+        case Capture::Bids:
+            SetOnce(card.bids, capture.text);
+            break;
+        case Capture::TimeLeft:
+            SetOnce(card.timeLeft, capture.text);
+            break;
+        case Capture::Icon: {
+            std::string icon = Tidy(capture.text);
+            if (!icon.empty() && card.icons.size() < 32)
+                card.icons.push_back(std::move(icon));
+            break;
+        }
+        }
+    }
+
+    // A price is the value under its label: the priceValue element, else the group's text after the
+    // label. "-" is how the site shows a buy-now price a card does not have.
+    void ClosePriceGroup(const std::string& groupText)
+    {
+        std::string value;
+        if (priceValue_) {
+            value = *priceValue_;
+        } else {
+            value = groupText;
+            if (!priceLabel_.empty() && value.compare(0, priceLabel_.size(), priceLabel_) == 0)
+                value = Tidy(std::string_view(value).substr(priceLabel_.size()));
+        }
+        if (value == "-" || value == "－")
+            value.clear();
+        if (Contains(priceLabel_, "現在")) {
+            if (!card.currentPrice)
+                card.currentPrice = std::move(value);
+        } else if (Contains(priceLabel_, "即決")) {
+            if (!card.buyNowPrice)
+                card.buyNowPrice = std::move(value);
+        }
+        priceLabel_.clear();
+        priceValue_.reset();
+    }
+
+    void ReadDataAttributes(const html::Attributes& attributes)
+    {
+        SetOnceIfNotEmpty(card.id, attributes.Get("data-auction-id"));
+        SetOnceIfNotEmpty(card.title, attributes.Get("data-auction-title"));
+        SetOnceIfNotEmpty(card.image, attributes.Get("data-auction-img"));
+        SetOnceIfNotEmpty(card.isFlea, attributes.Get("data-auction-isflea"));
+        SetOnceIfNotEmpty(card.aucSellerId, attributes.Get("data-auction-auc-seller-id"));
+        SetOnceIfNotEmpty(card.sellerId, attributes.Get("data-auction-sellerid"));
+        SetOnceIfNotEmpty(card.categoryPath, attributes.Get("data-auction-categoryidpath"));
+        if (const std::optional<std::string_view> params = attributes.Get("data-cl-params"))
+            ReadClParams(*params);
+    }
+
+    // "key:value;key:value;...": the module, and the shipping fees with the current and buy-now price.
+    void ReadClParams(std::string_view params)
+    {
+        size_t begin = 0;
+        while (begin < params.size()) {
+            size_t end = params.find(';', begin);
+            if (end == std::string_view::npos)
+                end = params.size();
+            const std::string_view pair = params.substr(begin, end - begin);
+            const size_t colon = pair.find(':');
+            if (colon != std::string_view::npos) {
+                const std::string_view key = line::TrimView(pair.substr(0, colon));
+                const std::string_view value = pair.substr(colon + 1);
+                if (key == "_cl_vmodule")
+                    SetOnce(card.module, value);
+                else if (key == "cpsf")
+                    SetOnce(card.currentFee, value);
+                else if (key == "bnpsf")
+                    SetOnce(card.buyNowFee, value);
+            }
+            begin = end + 1;
+        }
+    }
+
+    int depth_ = 0;
+    std::vector<OpenCapture> open_;
+    std::string priceLabel_;
+    std::optional<std::string> priceValue_;
+};
+
+// The text of the first element of a class, and no further.
+class ClassTextReader : public html::FragmentHandler
+{
+  public:
+    explicit ClassTextReader(std::string_view className) : className_(className) {}
+    std::optional<std::string> text;
+
+    bool StartElement(std::string_view, const html::Attributes& attributes) override
+    {
+        ++depth_;
+        if (captureDepth_ == 0) {
+            const std::optional<std::string_view> classes = attributes.Get("class");
+            if (classes && html::HasClass(*classes, className_)) {
+                captureDepth_ = depth_;
+                text.emplace();
+            }
+        }
+        return true;
+    }
+    bool EndElement(std::string_view) override
+    {
+        const bool ended = captureDepth_ != 0 && depth_ == captureDepth_;
+        --depth_;
+        return !ended;
+    }
+    void Text(std::string_view part) override
+    {
+        if (captureDepth_ != 0)
+            AppendCapped(*text, part);
+    }
+
+  private:
+    std::string_view className_;
+    int depth_ = 0;
+    int captureDepth_ = 0;
+};
+
+// The count span of the current tab (li.Tab__item--current), else the first count span of the page.
+std::string_view CountSpan(std::string_view page)
+{
+    const size_t current = Find(page, "Tab__item--current");
+    size_t marker = Find(page, "Tab__subText", current == std::string_view::npos ? 0 : current);
+    if (marker == std::string_view::npos && current != std::string_view::npos)
+        marker = Find(page, "Tab__subText");
+    if (marker == std::string_view::npos)
+        return {};
+    const size_t tagStart = TagStartBefore(page, marker);
+    if (tagStart == std::string_view::npos)
+        return {};
+    return page.substr(tagStart, kCountSpanBytes);
+}
+
+bool AllDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+std::string DigitsOrEmpty(const std::optional<std::string>& value)
+{
+    return value && AllDigits(*value) ? *value : std::string();
+}
+
+// The card's item link as an absolute address; a link that is not http(s) is no item link.
+std::string AbsoluteLink(const std::optional<std::string>& link)
+{
+    if (!link)
+        return {};
+    if (link->rfind("https://", 0) == 0 || link->rfind("http://", 0) == 0)
+        return *link;
+    if (link->rfind("//", 0) == 0)
+        return "https:" + *link;
+    if (link->rfind("/", 0) == 0)
+        return std::string("https://") + web::hosts::kAuctionSite + *link;
+    return {};
+}
+
+std::string Cp932(const std::optional<std::string>& value)
+{
+    return value ? web::Utf8ToCp932(*value) : std::string();
+}
+
+TodayCard BuildCard(const RawCard& raw)
+{
+    TodayCard card;
+    ItemRecord& record = card.record;
+    record[AuctionId] = *raw.id;
+    record[Title] = Cp932(raw.title ? raw.title : raw.titleText);
+    record[CurrentPrice] = Cp932(raw.currentPrice);
+    record[BuyNowPrice] = Cp932(raw.buyNowPrice);
+    std::string icons;
+    for (const std::string& icon : raw.icons) {
+        if (!icons.empty())
+            icons += "、";
+        icons += icon;
+    }
+    record[ListingTerms] = web::Utf8ToCp932(icons);
+    record[Bids] = Cp932(raw.bids);
+    record[TimeLeft] = Cp932(raw.timeLeft);
+    const std::optional<std::string>& seller = raw.aucSellerId ? raw.aucSellerId : raw.sellerId;
+    if (seller) {
+        record[SellerId] = web::Utf8ToCp932(*seller);
+        record[SellerPageUrl] = std::string("https://") + web::hosts::kAuctionSite + "/seller/" + record[SellerId];
+    }
+    if (raw.image) {
+        std::string image = web::Utf8ToCp932(*raw.image);
+        const size_t query = image.find('?'); // "?" is never the second byte of a double-byte character
+        if (query != std::string::npos)
+            image.resize(query);
+        record[Image1] = std::move(image);
+    }
+    const std::string link = AbsoluteLink(raw.imageLink ? raw.imageLink : raw.titleLink);
+    record[PageUrl] = web::Utf8ToCp932(link);
+
+    if (raw.categoryPath) {
+        std::string_view path = *raw.categoryPath;
+        while (!path.empty()) {
+            const size_t comma = path.find(',');
+            const std::string_view piece = line::TrimView(path.substr(0, comma));
+            if (AllDigits(piece) && piece != "0" && piece.size() <= 20 && card.categoryIds.size() < 16)
+                card.categoryIds.emplace_back(piece);
+            if (comma == std::string_view::npos)
+                break;
+            path.remove_prefix(comma + 1);
+        }
+    }
+    card.currentShippingFee = DigitsOrEmpty(raw.currentFee);
+    card.buyNowShippingFee = DigitsOrEmpty(raw.buyNowFee);
+    card.flea = (raw.isFlea && *raw.isFlea == "1") || Contains(link, web::hosts::kFleaMarketFragment);
+    card.promoted = raw.module && *raw.module == "sfdu";
+    return card;
+}
+
+} // namespace
+
+bool IsUsableItemId(std::string_view id)
+{
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (const char c : id) {
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int ParseTodayCount(std::string_view utf8Text)
+{
+    std::string text(utf8Text);
+    for (const std::string_view removed :
+         {std::string_view("の検索結果"), std::string_view("件"), std::string_view(",")}) {
+        for (size_t at = text.find(removed); at != std::string::npos; at = text.find(removed, at))
+            text.erase(at, removed.size());
+    }
+    std::string_view number = line::TrimView(text);
+    if (!number.empty() && number.front() == '+')
+        number.remove_prefix(1);
+    if (!AllDigits(number))
+        return 0;
+    long long value = 0;
+    for (const char c : number) {
+        value = value * 10 + (c - '0');
+        if (value >= kAnnouncedCountCap)
+            return kAnnouncedCountCap;
+    }
+    return static_cast<int>(value);
+}
+
+ResultLayout DetectResultLayout(std::string_view page)
+{
+    if (HasLineMarkupItems(page))
+        return ResultLayout::LineMarkup;
+    // The site's "nothing found" page may show other items below its notice: they are no results.
+    if (Find(page, "Empty__title") != std::string_view::npos)
+        return ResultLayout::EmptyResult;
+    if (!FindCardStarts(page, 1).empty())
+        return ResultLayout::TodayCards;
+    // A result page of the line markup without items (its count line is all it holds).
+    if (HasLineMarkupCountLine(page))
+        return ResultLayout::LineMarkup;
+    return ResultLayout::Unknown;
+}
+
+ResultPageReading ReadTodayResultPage(std::string_view page)
+{
+    ResultPageReading reading;
+    reading.layout = ResultLayout::TodayCards;
+    html::FragmentParser parser;
+
+    if (const std::string_view span = CountSpan(page); !span.empty()) {
+        ClassTextReader count("Tab__subText");
+        parser.Parse(span, count);
+        if (count.text) {
+            reading.countFound = true;
+            reading.announcedCount = ParseTodayCount(*count.text);
+        }
+    }
+
+    const std::vector<size_t> starts = FindCardStarts(page);
+    reading.cardsFound = static_cast<int>(std::min<size_t>(starts.size(), INT_MAX));
+    std::vector<RawCard> held;
+    size_t heldResults = 0;
+    std::unordered_set<std::string> resultIds;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : page.size();
+        CardReader reader;
+        parser.Parse(page.substr(starts[i], end - starts[i]), reader);
+        RawCard& card = reader.card;
+        if (!card.id || !IsUsableItemId(*card.id)) {
+            ++reading.cardsWithoutId;
+            continue;
+        }
+        const bool promoted = card.module && *card.module == "sfdu";
+        if (!promoted)
+            resultIds.insert(*card.id);
+        if (heldResults < static_cast<size_t>(kAnnouncedCountCap) && held.size() < kMaxHeldCards) {
+            if (!promoted)
+                ++heldResults;
+            held.push_back(std::move(card));
+        }
+    }
+    for (const RawCard& card : held) {
+        const bool promoted = card.module && *card.module == "sfdu";
+        if (promoted && resultIds.count(*card.id) != 0) {
+            ++reading.promotedRepeats;
+            continue;
+        }
+        if (reading.cards.size() < static_cast<size_t>(kAnnouncedCountCap))
+            reading.cards.push_back(BuildCard(card));
+    }
+    return reading;
+}
+
+ResultPageReading ReadResultPage(std::string_view page)
+{
+    const ResultLayout layout = DetectResultLayout(page);
+    if (layout == ResultLayout::LineMarkup || layout == ResultLayout::Unknown) {
+        ResultPageReading reading;
+        reading.layout = layout;
+        return reading;
+    }
+    ResultPageReading reading = ReadTodayResultPage(page);
+    reading.layout = layout;
+    if (layout == ResultLayout::EmptyResult)
+        reading.cards.clear();
+    return reading;
+}
+
+} // namespace engine
