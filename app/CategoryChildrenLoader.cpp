@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "category/TodayCategoryBuilder.h"
-#include "engine/OutputFile.h"
+#include "engine/output/OutputFile.h"
 #include "web/PageFile.h"
 
 CategoryChildrenLoader::CategoryChildrenLoader(std::string pagePrefix, web::FetchOptions fetch,

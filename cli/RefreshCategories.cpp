@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "category/CategoryChildren.h"
-#include "engine/OutputFile.h"
+#include "engine/output/OutputFile.h"
 #include "web/PageFile.h"
 #include "web/Text.h"
 
