@@ -23,7 +23,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/CategoryChildrenLoader.h"
+#include "app/CategoryChildrenOnDemand.h"
 #include "app/Dialogs.h"
+#include "app/SpacedRowDelegate.h"
+#include "app/StatusTexts.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
 #include "category/CategoryBuilder.h"
@@ -32,6 +36,7 @@
 #include "desktop/TaskbarProgress.h"
 #include "engine/output/OutputFile.h"
 #include "engine/run/JobCheck.h"
+#include "engine/run/PageWalker.h"
 #include "settings/FormSettings.h"
 #include "web/Text.h"
 
@@ -142,6 +147,7 @@ TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
     chkCondition[5] = chkCondition5;
     chkCondition[6] = chkCondition6;
     SetFontPixelSizes();
+    TreeView->setItemDelegate(new SpacedRowDelegate(TreeView));
     PrepareHelpIcons();
     KeepInputMethodsAway();
     txtDirPath->setText(QDir::homePath() + QLatin1Char('/'));
@@ -217,6 +223,10 @@ void TFrmMain::ConnectHandlers()
     connect(spbExpand, &QToolButton::clicked, this, [this] { spbButtonClick(spbExpand); });
     connect(spbCollapse, &QToolButton::clicked, this, [this] { spbButtonClick(spbCollapse); });
     connect(TreeView, &QTreeWidget::itemChanged, this, &TFrmMain::TreeViewItemChanged);
+    // Every change of a box, by the user or by code, counts the ticks again.
+    connect(TreeView, &QTreeWidget::itemChanged, this, [this] { UpdateTickCount(); });
+    connect(TreeView, &QTreeWidget::itemExpanded, this, &TFrmMain::TreeViewItemExpanded);
+    connect(btnCtgrRefresh, &QPushButton::clicked, this, &TFrmMain::btnCtgrRefreshClick);
     connect(btnGetCategory, &QPushButton::clicked, this, &TFrmMain::btnGetCategoryClick);
     connect(btnGetCategory2, &QPushButton::clicked, this, &TFrmMain::btnGetCategory2Click);
 }
@@ -292,6 +302,8 @@ void TFrmMain::FormCloseQuery(bool& canClose)
 {
     if (!btnCancel->isEnabled()) {
         SaveSettings();
+        // A category being read is dropped: its download ends within a second.
+        CancelCategoryRead();
         canClose = true;
         return;
     }
@@ -350,41 +362,25 @@ void TFrmMain::FillCategoryCombo()
         cmbCtgr->setCurrentIndex(0);
 }
 
+// The tree of the chosen top category from the store; a category whose children the store does
+// not hold is read from the site (TFrmMainTree.cpp), and whatever was being read for the choice
+// before is dropped.
 void TFrmMain::FillCategoryTree()
 {
     Updating updating(treeUpdating);
-    TreeView->clear();
-    nodes.clear();
-    categoryNodes.clear();
-    const int topCategory = cmbCtgr->currentIndex();
-    const bool enabled = topCategory > 0;
-    EnableCategoryTree(enabled);
-    if (!enabled)
-        return;
-
-    TreeView->setUpdatesEnabled(false);
-    std::vector<category::TreeRow> rows;
-    std::string error;
-    const bool read = store.TreeRows(topCategory, rows, error);
-    categoryNodes = category::BuildCategoryTree(rows);
-    for (const category::TreeNode& node : categoryNodes) {
-        QTreeWidgetItem* item = node.level == 0 || node.parent < 0
-                                    ? new QTreeWidgetItem(TreeView)
-                                    : new QTreeWidgetItem(nodes[static_cast<size_t>(node.parent)]);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setText(0, QStringLiteral(" ") + FromCp932(node.name));
-        item->setCheckState(0, Qt::Unchecked);
-        nodes.push_back(item);
-    }
-    TreeView->setUpdatesEnabled(true);
-    if (!read)
-        ShowError(QString::fromStdString(error));
+    CancelCategoryRead();
+    pendingTicks.reset();
+    BuildTreeNodes();
+    UpdateTickCount();
+    StartCategoryRead();
 }
 
-// The tree, the select-all box and the expand and collapse buttons work only with a top category.
+// The tree, the select-all box, the expand and collapse buttons and the refresh work only with a
+// top category.
 void TFrmMain::EnableCategoryTree(bool enabled)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand, btnCtgrRefresh})
         widget->setEnabled(enabled);
 }
 
@@ -548,6 +544,9 @@ void TFrmMain::btnDirPathClick()
 
 void TFrmMain::btnActionClick()
 {
+    // The tree may change under the ticks while a category is read.
+    if (CategoryReadGoing())
+        return;
     engine::SearchJob job;
     job.keyword = ToCp932(Trimmed(txtWord->text()));
     job.buyKind = cmbBuy->currentIndex();
@@ -606,6 +605,7 @@ void TFrmMain::btnActionClick()
         suffix = QStringLiteral("_") + cmbCtgr->currentText().remove(QLatin1Char('/'));
     outputPath = QStringLiteral("ヤフオク商品一覧") + suffix + QStringLiteral(".csv");
 
+    // The form is checked: the ticks are searched from here, whatever is read for the tree later.
     const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
                                                 QStringLiteral("CSVファイル (*.csv)"), lastFolder);
     if (chosen.isEmpty())
@@ -643,6 +643,9 @@ void TFrmMain::btnActionClick()
     if (worker)
         return;
     ResolveSearches(job);
+    itemProgress.Start(job.sellerMode || job.searches.empty() ? 1 : static_cast<int>(job.searches.size()),
+                       engine::kAnnouncedCountCap);
+    ShowItemProgress();
     job.outputPath = FileSystemPath(outputPath);
     // Today's result cards name their categories by ID only; the store's names go with the job
     // (the store itself stays on this thread). A store that cannot be read leaves the names empty.
@@ -681,22 +684,31 @@ void TFrmMain::ResolveSearches(engine::SearchJob& job)
 
 // ---- The run's host calls (window thread, the worker waiting) ----
 
-void TFrmMain::ResetProgress(int maximum)
+// The bar counts items: its range is set at the run's start (the searches times the items a search
+// wants), so the engine's own step count only says when a search starts.
+void TFrmMain::ResetProgress(int)
 {
     if (hostCallsIgnored)
         return;
-    // A maximum of 0 would turn the bar into a busy indicator.
-    prgBar->setRange(0, std::max(maximum, 1));
-    prgBar->setValue(0);
+    ShowItemProgress();
 }
 
 void TFrmMain::StepProgress()
 {
     if (hostCallsIgnored)
         return;
-    prgBar->setValue(std::min(prgBar->value() + 1, prgBar->maximum()));
-    if (taskbarAvailable)
-        SetTaskbarProgressValue(prgBar->value(), prgBar->maximum());
+    // A seller's list is one search whose steps are its items, counted by ItemWritten.
+    if (!lastJob.sellerMode)
+        itemProgress.SearchStarted();
+    ShowItemProgress();
+}
+
+void TFrmMain::ItemWritten()
+{
+    if (hostCallsIgnored)
+        return;
+    itemProgress.ItemWritten();
+    ShowItemProgress();
 }
 
 void TFrmMain::ShowStatus(const std::string& textCp932)
@@ -792,6 +804,11 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         QApplication::restoreOverrideCursor();
         busyCursorShown = false;
     }
+    // The status line tells the end before any box asks or tells, and keeps telling it after.
+    const QString endText = QString::fromStdString(
+        RunEndStatusText(runOutcome, control ? control->result.rows : 0, control ? control->result.httpStatus : 0));
+    lblStatus->setText(endText);
+    lblStatus->repaint();
     switch (runOutcome) {
     case RunOutcome::Completed:
         QApplication::beep();
@@ -844,7 +861,7 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
     }
     if (taskbarAvailable)
         SetTaskbarProgressState(tbpsNone);
-    lblStatus->setText(QString());
+    lblStatus->setText(endText);
     prgBar->setValue(0);
 
     UnlockFormAfterRun();
@@ -876,6 +893,7 @@ void TFrmMain::UnlockFormAfterRun()
     EnableCategoryTree(cmbCtgr->currentIndex() > 0);
     ApplySellerModeRule();
     ApplyImageFolderRule();
+    UpdateActionButton();
 }
 
 void TFrmMain::EndApplication()
@@ -947,6 +965,7 @@ void TFrmMain::LoadSettings()
     priceMaxEdit->setText(FromCp932(settings.priceMax));
     txtSeller->setText(FromCp932(settings.sellerId));
     txtDirPath->setText(FromCp932(settings.imageDir));
+    lastFolder = FromCp932(settings.lastFolder);
     // A position outside a list (a file edited by hand) leaves the list as it is.
     auto applyPosition = [](QComboBox* list, int position) {
         if (position >= 0 && position < list->count())
@@ -970,21 +989,11 @@ void TFrmMain::LoadSettings()
     if (settings.category > 0 && settings.category < cmbCtgr->count()) {
         cmbCtgr->setCurrentIndex(settings.category);
         FillCategoryTree();
-        const TreeListPlan plan = TreeListRestore(settings.treeList, NodeCount());
-        for (int i = 0; i < NodeCount(); ++i) {
-            if (plan.checked[static_cast<size_t>(i)])
-                SetNodeChecked(nodes[static_cast<size_t>(i)], true);
-        }
-        if (plan.partial) {
-            for (QTreeWidgetItem* node : nodes) {
-                if (node->parent() && IsNodeChecked(node) && !IsNodeChecked(node->parent()))
-                    node->parent()->setExpanded(true);
-            }
-        }
-        if (plan.allChecked)
-            chkItem->setChecked(true);
-        if (QTreeWidgetItem* selected = NodeAt(plan.selectNode))
-            SelectNode(selected);
+        // A tree still being read takes its ticks when it arrives.
+        if (nodes.empty() && CategoryReadGoing())
+            pendingTicks = PendingTicks{settings.category, settings.treeList, settings.treeCodes};
+        else
+            RestoreTicks(settings.treeList, settings.treeCodes);
     }
 }
 
@@ -1012,6 +1021,13 @@ void TFrmMain::SaveSettings()
     for (QTreeWidgetItem* node : nodes)
         checked.push_back(IsNodeChecked(node));
     settings.treeList = TreeListText(checked);
+    settings.treeCodes = TreeCodesText(CheckedCodes());
+    // Ticks waiting for their tree are kept as they were read.
+    if (pendingTicks && pendingTicks->category == settings.category) {
+        settings.treeList = pendingTicks->treeList;
+        settings.treeCodes = pendingTicks->treeCodes;
+    }
+    settings.lastFolder = ToCp932(lastFolder);
     // Nothing is written when db/ is missing; a failed write never keeps the window from closing.
     WriteFormSettings(FileSystemPath(SettingsPath()), settings);
 }

@@ -1,6 +1,7 @@
 // The main window: search form, category chooser and tree, run start and end, settings file.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/ItemProgress.h"
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
@@ -19,6 +21,8 @@
 
 class QTreeWidgetItem;
 
+class CategoryChildrenLoader;
+class CategoryChildrenOnDemand;
 class Dialogs;
 class TMyThread;
 
@@ -52,7 +56,11 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void ResetProgress(int maximum);
     void StepProgress();
     void ShowStatus(const std::string& textCp932);
+    void ItemWritten();
     void NotifyRunEnd();
+
+    // A category's children are being read from the site (a run cannot start meanwhile).
+    bool CategoryReadGoing() const;
 
     // Category tree nodes, in flat index order (each top node followed by its children).
     int NodeCount() const { return static_cast<int>(nodes.size()); }
@@ -104,6 +112,26 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void btnGetCategoryClick();
     void btnGetCategory2Click();
 
+    // The tree read on demand (TFrmMainTree.cpp).
+    void BuildTreeNodes();
+    void MarkUnreadNodes();
+    CategoryChildrenOnDemand& ChildrenOnDemand();
+    void CancelCategoryRead();
+    void StartCategoryRead();
+    void TreeViewItemExpanded(QTreeWidgetItem* node);
+    void ReadOpenedNode(QTreeWidgetItem* node);
+    void btnCtgrRefreshClick();
+    void OnChildrenStored(int topCategory, const QString& nodeCode);
+    void OnChildrenFailed(const QString& statusText);
+    void OnChildrenIdle();
+    void RebuildTreeKeepingState();
+    std::vector<std::string> CheckedCodes() const;
+    void RestoreTicks(const std::string& treeList, const std::string& treeCodes);
+    void UpdateTickCount();
+    void UpdateActionButton();
+    std::string TopCategoryCode(int topCategory);
+    void ShowItemProgress();
+
     void ApplyPriceKindRule();
     void ApplySellerModeRule();
     void ApplyImageFolderRule();
@@ -149,6 +177,19 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     std::vector<QTreeWidgetItem*> nodes;
     std::vector<category::TreeNode> categoryNodes; // the categories of nodes, index for index
     int treeUpdating = 0;                          // programmatic check changes in progress
+    std::map<std::string, std::string> readDates;  // codes whose children the store has read, and when
+    // The ticks of the settings file for a category whose tree is still being read at start.
+    struct PendingTicks
+    {
+        int category = 0;
+        std::string treeList;
+        std::string treeCodes;
+    };
+    std::optional<PendingTicks> pendingTicks;
+    ItemProgress itemProgress;
+    std::vector<QTreeWidgetItem*> openedThisTurn; // nodes opened since the events were last handled
+    std::unique_ptr<CategoryChildrenLoader> childrenLoader; // made at the first read
+    std::unique_ptr<CategoryChildrenOnDemand> childrenOnDemand;
     QPointer<TMyThread> workerThread;              // alive until the thread object is deleted
     bool afterShowPosted = false;
     bool ending = false; // the application is ending: no more questions, no more host calls

@@ -39,13 +39,13 @@ class ScriptedDialogs : public Dialogs
 
     void Information(QWidget*, const QString& caption, const QString& text) override
     {
-        shown.push_back({QStringLiteral("information"), caption, text, false, {}});
+        shown.push_back({QStringLiteral("information"), caption, text, false, {}, {}});
         if (auto during = std::exchange(duringNextInformation, nullptr))
             during();
     }
     bool Question(QWidget*, const QString& caption, const QString& text, bool noIsDefault) override
     {
-        shown.push_back({QStringLiteral("question"), caption, text, noIsDefault, {}});
+        shown.push_back({QStringLiteral("question"), caption, text, noIsDefault, {}, {}});
         if (auto during = std::exchange(duringNextQuestion, nullptr))
             during();
         if (answers.empty())

@@ -113,7 +113,11 @@ class TestFrmMainForm : public QObject
 
         QCOMPARE(w.operator()<QWidget>("grp01")->geometry(), QRect(8, 12, 249, 204));
         QCOMPARE(w.operator()<QWidget>("btnCancel")->geometry(), QRect(8, 489, 249, 28));
-        QCOMPARE(w.operator()<QWidget>("TreeView")->geometry(), QRect(269, 82, 275, 436));
+        // The tree leaves room below it for the label of too many ticks; the chooser for the refresh.
+        QCOMPARE(w.operator()<QWidget>("TreeView")->geometry(), QRect(269, 82, 275, 418));
+        QCOMPARE(w.operator()<QWidget>("lblTicks")->geometry(), QRect(269, 502, 275, 16));
+        QCOMPARE(w.operator()<QWidget>("cmbCtgr")->geometry(), QRect(269, 31, 227, 20));
+        QCOMPARE(w.operator()<QPushButton>("btnCtgrRefresh")->text(), QStringLiteral("更新"));
         QCOMPARE(w.operator()<QWidget>("prgBar")->geometry(), QRect(0, 534, 552, 16));
         QCOMPARE(w.operator()<QWidget>("priceMaxEdit")->geometry(), QRect(164, 95, 72, 20));
         QCOMPARE(w.operator()<QWidget>("priceMinEdit")->parentWidget()->objectName(), QStringLiteral("grp01"));
@@ -608,7 +612,7 @@ class TestFrmMainForm : public QObject
         QVERIFY(w.operator()<QWidget>("priceMinEdit")->isEnabled());
         QVERIFY(w.operator()<QWidget>("btnDirPath")->isEnabled());
         QVERIFY(!w.operator()<QLabel>("img01")->toolTip().isEmpty());
-        QCOMPARE(w.operator()<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(w.operator()<QLabel>("lblStatus")->text(), QStringLiteral("エラー: サイトにアクセスできませんでした"));
     }
 
     void clearButtonResetsTheForm()

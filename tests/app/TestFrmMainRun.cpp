@@ -79,10 +79,11 @@ struct RunWindow
     QString Output() const { return folder.File(QStringLiteral("out.csv")); }
     void WaitUntilIdle() { QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000); }
 
-    void VerifyRestoredForm()
+    // The form back, the status line telling how the run ended.
+    void VerifyRestoredForm(const QString& endText)
     {
         QVERIFY(Idle());
-        QCOMPARE(C<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(C<QLabel>("lblStatus")->text(), endText);
         QCOMPARE(C<QProgressBar>("prgBar")->value(), 0);
         QVERIFY(C<QComboBox>("cmbCtgr")->isEnabled());
         QVERIFY(C<QLineEdit>("txtWord")->isEnabled());
@@ -122,7 +123,7 @@ class TestFrmMainRun : public QObject
         w.StartKeywordRun(QStringLiteral("カメラ"));
         QVERIFY(QApplication::overrideCursor());
         w.WaitUntilIdle();
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("完了: 20件を保存しました"));
 
         QCOMPARE(w.dialogs.shown.size(), size_t(2)); // the save dialog, then the question
         const ShownDialog& question = w.dialogs.shown.back();
@@ -161,7 +162,7 @@ class TestFrmMainRun : public QObject
         QVERIFY(w.dialogs.opened.isEmpty());
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("該当するファイルが見つかりませんでした。"));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("完了: 20件を保存しました"));
     }
 
     void subCategoryRunReadsTheTree()
@@ -204,7 +205,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
         // The file holds its header line only.
         QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("該当なし"));
         QVERIFY(w.C<TMyEdit>("priceMinEdit")->isEnabled());
         QVERIFY(w.C<QLabel>("lblPriceBar")->isEnabled());
     }
@@ -221,7 +222,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(
             w.dialogs.shown.back().text,
             QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: サイトにアクセスできませんでした"));
         QVERIFY(!w.C<TMyEdit>("priceMinEdit")->isEnabled());
     }
 
@@ -240,7 +241,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.frame->Outcome(), RunOutcome::LayoutNotRecognised);
         QVERIFY(QFile::exists(w.folder.File(QStringLiteral("db/unreadable.html"))));
         QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: ページの形式を認識できませんでした"));
     }
 
     void uncreatableOutputFileIsReported()
@@ -252,7 +253,7 @@ class TestFrmMainRun : public QObject
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("保存先のファイルを作成できませんでした。"));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: 保存先のファイルを作成できませんでした"));
     }
 
     void groupBoxesAreLockedAsWholesForARun()
@@ -269,7 +270,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(icon->style()->generatedIconPixmap(QIcon::Disabled, pixmap, nullptr).toImage(), pixmap.toImage());
 
         w.WaitUntilIdle();
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("該当なし"));
         // Inside the boxes each control's own rule holds again.
         for (const char* name : {"grp01", "grp02", "grp03", "txtDirPath", "btnDirPath", "chkSeller"})
             QVERIFY2(w.C<QWidget>(name)->isEnabled(), name);
@@ -309,7 +310,7 @@ class TestFrmMainRun : public QObject
 
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.shown.size(), shownBefore); // no message at the end
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("中断しました"));
         QCOMPARE(w.frame->Outcome(), RunOutcome::Cancelled);
         // The stop came before the first search: the file holds the header only.
         QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
@@ -407,7 +408,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.dialogs.Count(QStringLiteral("information")), 1);
         QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
         QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("該当なし"));
     }
 
     void closeWhileTheRunEndIsReportedEndsTheApplication()
