@@ -191,6 +191,7 @@ class TestFrmMainCategories : public QObject
         w.WaitUntilRead();
         QVERIFY(w.frame->NodeAt(0)->isExpanded());
         QCOMPARE(w.StoredTree(kMusic), w.TreeText());
+        SaveScreenshot(*w.frame, QStringLiteral("tree-filled-on-demand"));
 
         w.frame->NodeAt(3)->setExpanded(true); // 洋楽: a leaf on the site
         QTRY_COMPARE_WITH_TIMEOUT(w.frame->NodeAt(3)->childIndicatorPolicy(),

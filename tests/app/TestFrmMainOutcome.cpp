@@ -165,6 +165,7 @@ class TestFrmMainOutcome : public QObject
         w.C<QPushButton>("btnCancel")->click();
         w.WaitUntilIdle();
         QCOMPARE(w.Status(), QStringLiteral("中断しました: 13件を保存しました"));
+        SaveScreenshot(*w.frame, QStringLiteral("status-after-cancel"));
         QFile csv(w.Output());
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readAll().count("\r\n"), 14); // the header and 13 rows
