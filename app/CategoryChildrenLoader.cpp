@@ -10,10 +10,9 @@
 #include "engine/output/OutputFile.h"
 #include "web/PageFile.h"
 
-CategoryChildrenLoader::CategoryChildrenLoader(std::string pagePrefix, web::FetchOptions fetch,
-                                               int pauseMilliseconds, QObject* parent)
-    : QObject(parent), pagePrefix(std::move(pagePrefix)), fetch(std::move(fetch)),
-      pauseMilliseconds(pauseMilliseconds)
+CategoryChildrenLoader::CategoryChildrenLoader(std::string pagePrefix, web::FetchOptions fetch, int pauseMilliseconds,
+                                               QObject* parent)
+    : QObject(parent), pagePrefix(std::move(pagePrefix)), fetch(std::move(fetch)), pauseMilliseconds(pauseMilliseconds)
 {
 }
 
@@ -42,25 +41,26 @@ int CategoryChildrenLoader::Load(ChildrenRequest request)
     settings.fetch.session = nullptr; // a session belongs to one thread
     settings.pauseMilliseconds = pauseMilliseconds;
     const std::string prefix = pagePrefix + std::to_string(::getpid()) + "-";
-    download.thread = std::thread([this, request, settings, prefix, stop = download.stop,
-                                   finished = download.finished]() mutable {
-        category::ChildrenFetch result;
-        result.address = category::CategoryListAddress(request.code);
-        std::string path;
-        const int fd = engine::CreateUniqueFile(prefix, ".dat", 0600, path);
-        if (fd >= 0) {
-            ::close(fd);
-            settings.pagePath = path;
-            result = category::FetchCategoryChildren(request.code, request.ancestors, request.secondLevel, settings);
-            web::RemoveFile(path);
-        }
-        // Queued to the loader's thread; a loader being destroyed waits for this thread first, and
-        // an event left for it is dropped with it.
-        if (!stop->load())
-            QMetaObject::invokeMethod(this, [this, request, result] { Deliver(request, result); },
-                                      Qt::QueuedConnection);
-        finished->store(true);
-    });
+    download.thread =
+        std::thread([this, request, settings, prefix, stop = download.stop, finished = download.finished]() mutable {
+            category::ChildrenFetch result;
+            result.address = category::CategoryListAddress(request.code);
+            std::string path;
+            const int fd = engine::CreateUniqueFile(prefix, ".dat", 0600, path);
+            if (fd >= 0) {
+                ::close(fd);
+                settings.pagePath = path;
+                result =
+                    category::FetchCategoryChildren(request.code, request.ancestors, request.secondLevel, settings);
+                web::RemoveFile(path);
+            }
+            // Queued to the loader's thread; a loader being destroyed waits for this thread first, and
+            // an event left for it is dropped with it.
+            if (!stop->load())
+                QMetaObject::invokeMethod(
+                    this, [this, request, result] { Deliver(request, result); }, Qt::QueuedConnection);
+            finished->store(true);
+        });
     downloads.push_back(std::move(download));
     return request.serial;
 }

@@ -91,10 +91,10 @@ void CategoryChildrenOnDemand::OnLoaded(const ChildrenRequest& request, const ca
     }
     std::string error;
     const std::string today = category::LocalDate();
-    const bool kept = request.secondLevel ? category::StoreSecondLevel(store, request.topCategory, request.code,
-                                                                       fetch.children, today, error)
-                                          : category::StoreThirdLevel(store, request.topCategory, request.code,
-                                                                      fetch.children, today, error);
+    const bool kept =
+        request.secondLevel
+            ? category::StoreSecondLevel(store, request.topCategory, request.code, fetch.children, today, error)
+            : category::StoreThirdLevel(store, request.topCategory, request.code, fetch.children, today, error);
     if (!kept) {
         queue.clear();
         emit failed(QString::fromStdString(ChildrenStoreFailureText()));

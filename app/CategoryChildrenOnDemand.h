@@ -18,8 +18,7 @@ class CategoryChildrenOnDemand : public QObject
 {
     Q_OBJECT
   public:
-    CategoryChildrenOnDemand(category::CategoryStore& store, CategoryChildrenLoader& loader,
-                             QObject* parent = nullptr);
+    CategoryChildrenOnDemand(category::CategoryStore& store, CategoryChildrenLoader& loader, QObject* parent = nullptr);
 
     // The children of top category topId (code topCode), second level.
     void RequestTop(int topId, const std::string& topCode);

@@ -40,8 +40,9 @@ QString QtDialogs::SaveFileName(QWidget* parent, const QString& title, const QSt
                                 const QString& filter, const QString& startFolder)
 {
     // Overwriting is confirmed by the dialog itself (Qt's default).
-    const QString start =
-        startFolder.isEmpty() || !QFileInfo(startFolder).isDir() ? proposedName : QDir(startFolder).filePath(proposedName);
+    const QString start = startFolder.isEmpty() || !QFileInfo(startFolder).isDir()
+                              ? proposedName
+                              : QDir(startFolder).filePath(proposedName);
     return QFileDialog::getSaveFileName(parent, title, start, filter);
 }
 

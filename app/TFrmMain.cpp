@@ -379,8 +379,7 @@ void TFrmMain::FillCategoryTree()
 // top category.
 void TFrmMain::EnableCategoryTree(bool enabled)
 {
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand, btnCtgrRefresh})
+    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand, btnCtgrRefresh})
         widget->setEnabled(enabled);
 }
 

@@ -187,10 +187,10 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     };
     std::optional<PendingTicks> pendingTicks;
     ItemProgress itemProgress;
-    std::vector<QTreeWidgetItem*> openedThisTurn; // nodes opened since the events were last handled
+    std::vector<QTreeWidgetItem*> openedThisTurn;           // nodes opened since the events were last handled
     std::unique_ptr<CategoryChildrenLoader> childrenLoader; // made at the first read
     std::unique_ptr<CategoryChildrenOnDemand> childrenOnDemand;
-    QPointer<TMyThread> workerThread;              // alive until the thread object is deleted
+    QPointer<TMyThread> workerThread; // alive until the thread object is deleted
     bool afterShowPosted = false;
     bool ending = false; // the application is ending: no more questions, no more host calls
     bool quitEmitted = false;

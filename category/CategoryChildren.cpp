@@ -71,8 +71,7 @@ bool MarkRead(CategoryStore& store, const std::string& code, const std::string& 
 
 // Runs the statements of change between BEGIN and COMMIT; a failure rolls back, so the store stays
 // as it was.
-template <typename Change>
-bool InTransaction(CategoryStore& store, std::string& error, Change change)
+template <typename Change> bool InTransaction(CategoryStore& store, std::string& error, Change change)
 {
     if (!store.Execute("BEGIN", error))
         return false;
@@ -136,7 +135,7 @@ ChildrenFetch FetchCategoryChildren(const std::string& code, const std::vector<s
     default:
         // The stop flag may have cut the transfer short in another way (a pause, a closed connection).
         fetch.status = settings.fetch.stopFlag && settings.fetch.stopFlag->load() ? ChildrenStatus::Stopped
-                                                                                 : ChildrenStatus::Unreachable;
+                                                                                  : ChildrenStatus::Unreachable;
         return fetch;
     }
     if (settings.fetch.stopFlag && settings.fetch.stopFlag->load()) {

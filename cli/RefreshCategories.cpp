@@ -42,8 +42,8 @@ int RefreshTopCategory(category::CategoryStore& store, int topCategory, const st
     category::ChildrenFetchSettings settings;
     settings.fetch.proxy = proxy;
     std::string pagePath;
-    const int fd = engine::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600,
-                                            pagePath);
+    const int fd =
+        engine::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600, pagePath);
     if (fd < 0)
         return Fail(4, "cannot create the page file in " + baseFolder + "db/");
     ::close(fd);

@@ -61,7 +61,8 @@ TEST(ChildrenStatusText, SaysWhyTheTreeStayedAsItWas)
         long httpStatus;
         const char* text;
     } cases[] = {
-        {category::ChildrenStatus::NoSideBar, 0, "カテゴリ情報を取得できませんでした（ページにカテゴリ一覧がありません）"},
+        {category::ChildrenStatus::NoSideBar, 0,
+         "カテゴリ情報を取得できませんでした（ページにカテゴリ一覧がありません）"},
         {category::ChildrenStatus::Unreachable, 0, "カテゴリ情報を取得できませんでした（サイトにアクセスできません）"},
         {category::ChildrenStatus::SiteError, 503, "カテゴリ情報を取得できませんでした（HTTP 503）"},
         {category::ChildrenStatus::Stopped, 0, ""},

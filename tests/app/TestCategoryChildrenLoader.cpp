@@ -47,8 +47,8 @@ class TestCategoryChildrenLoader : public QObject
         fetch.connectSeconds = 5;
         fetch.stallSeconds = 60;
         fetch.totalSeconds = 60;
-        loader = std::make_unique<CategoryChildrenLoader>(
-            QFile::encodeName(folder.path()).toStdString() + "/tmp-", fetch, 0);
+        loader = std::make_unique<CategoryChildrenLoader>(QFile::encodeName(folder.path()).toStdString() + "/tmp-",
+                                                          fetch, 0);
     }
 
     void cleanup()
@@ -112,9 +112,9 @@ class TestCategoryChildrenLoader : public QObject
     // returns, with nothing answered.
     void destroyingTheLoaderStopsAStalledDownload()
     {
-        site->SetPage(kHost, "/category/list/22152/",
-                      {ListingPage("音楽", "22200", "邦楽"), 200, "text/html; charset=UTF-8",
-                       testsite::Misbehaviour::Stall});
+        site->SetPage(
+            kHost, "/category/list/22152/",
+            {ListingPage("音楽", "22200", "邦楽"), 200, "text/html; charset=UTF-8", testsite::Misbehaviour::Stall});
         int answers = 0;
         connect(loader.get(), &CategoryChildrenLoader::loaded, this, [&] { ++answers; });
         ChildrenRequest request;

@@ -87,8 +87,9 @@ struct CategoryWindow
         QStringList lines;
         const std::vector<category::TreeNode>& nodes = frame->CategoryNodes();
         for (size_t i = 0; i < nodes.size(); ++i)
-            lines << QString(nodes[i].level == 0 ? "" : "  ") + QString::fromStdString(web::Cp932ToUtf8(nodes[i].name)) +
-                         "(" + QString::fromStdString(nodes[i].code) + ")";
+            lines << QString(nodes[i].level == 0 ? "" : "  ") +
+                         QString::fromStdString(web::Cp932ToUtf8(nodes[i].name)) + "(" +
+                         QString::fromStdString(nodes[i].code) + ")";
         return lines;
     }
 
@@ -186,8 +187,8 @@ class TestFrmMainCategories : public QObject
         QTreeWidgetItem* japanese = w.frame->NodeAt(0);
         QCOMPARE(japanese->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
         japanese->setExpanded(true);
-        QTRY_COMPARE_WITH_TIMEOUT(w.TreeText(),
-                                  (QStringList{"邦楽(22200)", "  J-POP(22201)", "  演歌(22202)", "洋楽(22300)"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.TreeText(), (QStringList{"邦楽(22200)", "  J-POP(22201)", "  演歌(22202)", "洋楽(22300)"}), 20000);
         w.WaitUntilRead();
         QVERIFY(w.frame->NodeAt(0)->isExpanded());
         QCOMPARE(w.StoredTree(kMusic), w.TreeText());
@@ -320,9 +321,9 @@ class TestFrmMainCategories : public QObject
     // limit is a minute: only the stop can end it), and the window goes without a question.
     void closingTheWindowEndsAStalledDownload()
     {
-        site->SetPage(kHost, ListingTarget("22152"),
-                      {ListingPage("音楽", {{"22200", "邦楽"}}), 200, "text/html; charset=UTF-8",
-                       testsite::Misbehaviour::Stall});
+        site->SetPage(
+            kHost, ListingTarget("22152"),
+            {ListingPage("音楽", {{"22200", "邦楽"}}), 200, "text/html; charset=UTF-8", testsite::Misbehaviour::Stall});
         CategoryWindow w;
         w.Show();
         w.ChooseCategory(kMusic);
@@ -344,15 +345,20 @@ class TestFrmMainCategories : public QObject
         QTest::addColumn<QString>("treeCodes");
         QTest::addColumn<QString>("checked");
         // コンピュータ: 0 パソコン {1 Windows, 2 その他}, 3 周辺機器 {4 マウス, 5 その他}, 6 ソフトウエア
-        QTest::newRow("codes win over positions") << "1000000" << "23568,"
+        QTest::newRow("codes win over positions") << "1000000"
+                                                  << "23568,"
                                                   << "0000001";
-        QTest::newRow("a child's code") << "" << "2084039562,"
+        QTest::newRow("a child's code") << ""
+                                        << "2084039562,"
                                         << "0000100";
-        QTest::newRow("codes the tree lacks ignored") << "0000001" << "99999,2084039759,"
+        QTest::newRow("codes the tree lacks ignored") << "0000001"
+                                                      << "99999,2084039759,"
                                                       << "1110000";
-        QTest::newRow("junk falls back to positions") << "0000001" << "abc,x-1, ,"
+        QTest::newRow("junk falls back to positions") << "0000001"
+                                                      << "abc,x-1, ,"
                                                       << "0000001";
-        QTest::newRow("no codes: positions") << "0001000" << ""
+        QTest::newRow("no codes: positions") << "0001000"
+                                             << ""
                                              << "0001000";
     }
 

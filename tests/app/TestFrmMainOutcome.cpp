@@ -211,7 +211,11 @@ class TestFrmMainOutcome : public QObject
             int node;
             const char* text;
         } steps[] = {
-            {0, ""}, {1, ""}, {2, ""}, {3, ""}, {4, ""},
+            {0, ""},
+            {1, ""},
+            {2, ""},
+            {3, ""},
+            {4, ""},
             {5, "選択: 6（検索するのは最初の5つ）"},
             {7, "選択: 7（検索するのは最初の5つ）"}, // 孫: its parent 分類7 with it, one search
             {6, "選択: 6（検索するのは最初の5つ）"}, // 分類7 unticked, and 孫 with it
@@ -251,8 +255,8 @@ class TestFrmMainOutcome : public QObject
         groupOption.initFrom(group);
         groupOption.text = group->title();
         groupOption.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect contents = group->style()->subControlRect(QStyle::CC_GroupBox, &groupOption,
-                                                              QStyle::SC_GroupBoxContents, group);
+        const QRect contents =
+            group->style()->subControlRect(QStyle::CC_GroupBox, &groupOption, QStyle::SC_GroupBoxContents, group);
         for (const char* name : {"chkDetail", "img01"})
             QVERIFY2(w.C<QWidget>(name)->geometry().top() >= contents.top(), name);
     }

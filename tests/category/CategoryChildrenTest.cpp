@@ -127,10 +127,16 @@ TEST_F(ChildrenFetchTest, PagesThatGiveNoChildrenSayWhy)
         long httpStatus;
     };
     const Case cases[] = {
-        {"no side bar", {"<html><body><ul class=\"Products__items\"></ul></body></html>"}, false,
-         category::ChildrenStatus::NoSideBar, 0},
-        {"a top category whose side bar lists none", {ListingPage("自分", {})}, true,
-         category::ChildrenStatus::NoSideBar, 0},
+        {"no side bar",
+         {"<html><body><ul class=\"Products__items\"></ul></body></html>"},
+         false,
+         category::ChildrenStatus::NoSideBar,
+         0},
+        {"a top category whose side bar lists none",
+         {ListingPage("自分", {})},
+         true,
+         category::ChildrenStatus::NoSideBar,
+         0},
         {"site error", {"busy", 503}, false, category::ChildrenStatus::SiteError, 503},
         {"too many requests", {"slow down", 429}, false, category::ChildrenStatus::SiteError, 429},
     };
@@ -147,21 +153,23 @@ TEST_F(ChildrenFetchTest, PagesThatGiveNoChildrenSayWhy)
     site.ClearRequests();
     for (const char* code : {"", "0x1", "../search"}) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(category::ChildrenStatus::NoSideBar, category::FetchCategoryChildren(code, {}, false, settings).status);
+        EXPECT_EQ(category::ChildrenStatus::NoSideBar,
+                  category::FetchCategoryChildren(code, {}, false, settings).status);
     }
     EXPECT_TRUE(Requested().empty());
 
     site.Stop();
-    EXPECT_EQ(category::ChildrenStatus::Unreachable, category::FetchCategoryChildren("100", {}, false, settings).status);
+    EXPECT_EQ(category::ChildrenStatus::Unreachable,
+              category::FetchCategoryChildren("100", {}, false, settings).status);
 }
 
 // A page that stalls halfway: the stop flag ends the download (the stall limit is a minute, so
 // only the flag can end it as Stopped).
 TEST_F(ChildrenFetchTest, StopFlagEndsAStalledDownload)
 {
-    site.SetPage(kHost, "/category/list/100/",
-                 {ListingPage("自分", {Link("301", "一", 1)}), 200, "text/html; charset=UTF-8",
-                  testsite::Misbehaviour::Stall});
+    site.SetPage(
+        kHost, "/category/list/100/",
+        {ListingPage("自分", {Link("301", "一", 1)}), 200, "text/html; charset=UTF-8", testsite::Misbehaviour::Stall});
     std::atomic<bool> stop{false};
     settings.fetch.stopFlag = &stop;
     std::thread stopper([&] {
@@ -184,7 +192,8 @@ class ChildrenStoreTest : public ::testing::Test
         ASSERT_TRUE(store.CreateTables(error)) << error;
         Exec("INSERT INTO T01_Category1 VALUES (0, '（指定なし）', ''), (1, 'コンピュータ', '23336'), (2, '音楽', "
              "'22152');"
-             "INSERT INTO T02_Category2 VALUES (1, 1, 'パソコン', '201'), (1, 2, '古い', '202'), (2, 1, '邦楽', '22200');"
+             "INSERT INTO T02_Category2 VALUES (1, 1, 'パソコン', '201'), (1, 2, '古い', '202'), (2, 1, '邦楽', "
+             "'22200');"
              "INSERT INTO T03_Category3 VALUES (1, 1, 1, 'Mac', '301'), (1, 2, 1, '古い孫', '302'),"
              " (2, 1, 1, 'J-POP', '22201');");
     }
@@ -214,7 +223,10 @@ class ChildrenStoreTest : public ::testing::Test
     }
 
     Lines Second() { return Rows("SELECT CT1_ID, CT2_ID, CT2_Name, CT2_Code FROM T02_Category2 ORDER BY 1, 2"); }
-    Lines Third() { return Rows("SELECT CT1_ID, CT2_ID, CT3_ID, CT3_Name, CT3_Code FROM T03_Category3 ORDER BY 1, 2, 3"); }
+    Lines Third()
+    {
+        return Rows("SELECT CT1_ID, CT2_ID, CT3_ID, CT3_Name, CT3_Code FROM T03_Category3 ORDER BY 1, 2, 3");
+    }
 
     static std::vector<category::CategoryChild> Children(const Lines& codeAndName)
     {
@@ -237,8 +249,8 @@ TEST_F(ChildrenStoreTest, SecondLevelReplacedWithTheGrandchildrenOfChildrenThatS
     ASSERT_TRUE(category::ChildrenReadDates(store, dates, error)) << error;
     EXPECT_TRUE(dates.empty()); // a store of before: nothing read yet, no table needed
 
-    ASSERT_TRUE(category::StoreSecondLevel(store, 1, "23336", Children({"205|新しい", "201|パソコン"}), "2026-12-13",
-                                           error))
+    ASSERT_TRUE(
+        category::StoreSecondLevel(store, 1, "23336", Children({"205|新しい", "201|パソコン"}), "2026-12-13", error))
         << error;
     EXPECT_EQ((Lines{"1|1|新しい|205", "1|2|パソコン|201", "2|1|邦楽|22200"}), Second());
     EXPECT_EQ((Lines{"1|2|1|Mac|301", "2|1|1|J-POP|22201"}), Third());
@@ -250,8 +262,9 @@ TEST_F(ChildrenStoreTest, SecondLevelReplacedWithTheGrandchildrenOfChildrenThatS
     ASSERT_TRUE(category::StoreThirdLevel(store, 1, "201", {}, "2026-12-14", error)) << error;
     EXPECT_EQ((Lines{"1|1|1|孫|401", "2|1|1|J-POP|22201"}), Third());
     ASSERT_TRUE(category::ChildrenReadDates(store, dates, error)) << error;
-    EXPECT_EQ((std::map<std::string, std::string>{{"201", "2026-12-14"}, {"205", "2026-12-13"}, {"23336", "2026-12-13"}}),
-              dates);
+    EXPECT_EQ(
+        (std::map<std::string, std::string>{{"201", "2026-12-14"}, {"205", "2026-12-13"}, {"23336", "2026-12-13"}}),
+        dates);
 }
 
 TEST_F(ChildrenStoreTest, RefusedStatementLeavesTheStoreAsItWas)
@@ -262,7 +275,8 @@ TEST_F(ChildrenStoreTest, RefusedStatementLeavesTheStoreAsItWas)
          "BEGIN SELECT RAISE(ABORT, 'refused'); END;"
          "CREATE TRIGGER refuse3 BEFORE INSERT ON T03_Category3 WHEN NEW.CT3_Code = '999' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    EXPECT_FALSE(category::StoreSecondLevel(store, 1, "23336", Children({"205|新しい", "999|だめ"}), "2026-12-13", error));
+    EXPECT_FALSE(
+        category::StoreSecondLevel(store, 1, "23336", Children({"205|新しい", "999|だめ"}), "2026-12-13", error));
     EXPECT_NE(std::string::npos, error.find("refused"));
     EXPECT_FALSE(category::StoreThirdLevel(store, 1, "201", Children({"401|孫", "999|だめ"}), "2026-12-13", error));
     EXPECT_FALSE(category::StoreThirdLevel(store, 1, "777", Children({"401|孫"}), "2026-12-13", error));
