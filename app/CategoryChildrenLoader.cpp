@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "category/TodayCategoryBuilder.h"
-#include "engine/output/OutputFile.h"
 #include "web/PageFile.h"
+#include "web/TempFile.h"
 
 CategoryChildrenLoader::CategoryChildrenLoader(std::string pagePrefix, web::FetchOptions fetch, int pauseMilliseconds,
                                                QObject* parent)
@@ -46,7 +46,7 @@ int CategoryChildrenLoader::Load(ChildrenRequest request)
             category::ChildrenFetch result;
             result.address = category::CategoryListAddress(request.code);
             std::string path;
-            const int fd = engine::CreateUniqueFile(prefix, ".dat", 0600, path);
+            const int fd = web::CreateUniqueFile(prefix, ".dat", 0600, path);
             if (fd >= 0) {
                 ::close(fd);
                 settings.pagePath = path;

@@ -1,8 +1,9 @@
 // The window's short texts of a run's end and of the ticked categories.
 #include "app/StatusTexts.h"
 
-std::string RunEndStatusText(RunOutcome outcome, int rows, long httpStatus)
+std::string RunEndStatusText(RunOutcome outcome, const engine::RunResult& result)
 {
+    const int rows = result.rows;
     const std::string saved = std::to_string(rows < 0 ? 0 : rows) + "件を保存しました";
     switch (outcome) {
     case RunOutcome::Completed:
@@ -12,9 +13,9 @@ std::string RunEndStatusText(RunOutcome outcome, int rows, long httpStatus)
     case RunOutcome::NothingFound:
         return "該当なし";
     case RunOutcome::SiteUnreachable:
-        return "エラー: サイトにアクセスできませんでした";
+        return result.pageTooLarge ? "エラー: ページが大きすぎます" : "エラー: サイトにアクセスできませんでした";
     case RunOutcome::SiteError:
-        return "エラー: サイトがエラーを返しました（HTTP " + std::to_string(httpStatus) + "）";
+        return "エラー: サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) + "）";
     case RunOutcome::OutputFileFailed:
         return "エラー: 保存先のファイルを作成できませんでした";
     case RunOutcome::LayoutNotRecognised:

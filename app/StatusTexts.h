@@ -7,11 +7,13 @@
 
 #include "app/RunOutcome.h"
 #include "category/CategoryChildren.h"
+#include "engine/run/RunResult.h"
 
 // The status line after a run: "完了: 20件を保存しました", "中断しました: 13件を保存しました",
 // "該当なし", or the error's short form; empty for a run ended by closing the window (the
-// application ends). rows: the rows the run wrote; httpStatus: the site's answer of a site error.
-std::string RunEndStatusText(RunOutcome outcome, int rows, long httpStatus);
+// application ends). result gives the rows the run wrote, the site's answer of a site error and
+// whether a page was too large.
+std::string RunEndStatusText(RunOutcome outcome, const engine::RunResult& result);
 
 // The label under the tree: "選択: 7（検索するのは最初の5つ）" while more than maxSearches
 // categories are ticked; empty otherwise.

@@ -804,8 +804,8 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         busyCursorShown = false;
     }
     // The status line tells the end before any box asks or tells, and keeps telling it after.
-    const QString endText = QString::fromStdString(
-        RunEndStatusText(runOutcome, control ? control->result.rows : 0, control ? control->result.httpStatus : 0));
+    const QString endText =
+        QString::fromStdString(RunEndStatusText(runOutcome, control ? control->result : engine::RunResult{}));
     lblStatus->setText(endText);
     lblStatus->repaint();
     switch (runOutcome) {
@@ -838,8 +838,11 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         EndApplication();
         return;
     case RunOutcome::SiteUnreachable:
-        ShowError(
-            QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
+        if (runResult.pageTooLarge)
+            ShowError(QStringLiteral("ページが大きすぎます。\r\n%1").arg(QString::fromStdString(runResult.address)));
+        else
+            ShowError(QStringLiteral(
+                "サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
         break;
     case RunOutcome::OutputFileFailed:
         ShowError(QStringLiteral("保存先のファイルを作成できませんでした。"));
@@ -848,10 +851,16 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         ShowError(QStringLiteral("サイトがエラーを返しました（HTTP %1）。\n時間をおいて再度お試しください。")
                       .arg(runResult.httpStatus));
         break;
-    case RunOutcome::LayoutNotRecognised:
-        ShowError(
-            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
+    case RunOutcome::LayoutNotRecognised: {
+        QString text =
+            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。");
+        // The page is kept for the user to send in: the box says where.
+        if (!runResult.path.empty())
+            text += QStringLiteral("\n取得したページは %1 に保存されました。")
+                        .arg(QFile::decodeName(QByteArray::fromStdString(runResult.path)));
+        ShowError(text);
         break;
+    }
     case RunOutcome::InternalError:
         ShowError(QString::fromStdString(runResult.message));
         break;

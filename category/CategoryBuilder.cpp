@@ -55,17 +55,29 @@ class Command
 
     // Downloads address into the page file and loads its lines; false (and the command stopped) when
     // the address could not be read.
-    bool LoadPage(const std::string& address, web::PageLines& lines)
+    // With failedStatus, an answer of 400 or above is a failed page too.
+    bool LoadPage(const std::string& address, web::PageLines& lines, bool failedStatus = false)
     {
         // The page of the previous address must never pass for this one.
         web::RemoveFile(settings_.pagePath);
-        web::FetchedPage page =
-            web::FetchPage(address, settings_.pagePath, fetch_, web::AddressKind::Any, settings_.pauseMilliseconds);
+        web::FetchedPage page = web::FetchPage(address, settings_.pagePath, fetch_, web::AddressKind::Category,
+                                               settings_.pauseMilliseconds);
         if (!page.result.Stored())
             return Fail("ページを取得できませんでした: " + address);
+        if (failedStatus && page.result.httpStatus >= 400) {
+            result_.nothingListed = true;
+            result_.topPageStatus = page.result.httpStatus;
+            return Fail("ページを取得できませんでした: " + address + " (HTTP " +
+                        std::to_string(page.result.httpStatus) + ")");
+        }
         lines = std::move(page.lines);
         return true;
     }
+
+    void NothingListed() { result_.nothingListed = true; }
+
+    // A failed command undoes its statements instead of committing those made before the error.
+    void UndoOnError() { undoOnError_ = true; }
 
     void CountRow() { ++result_.rowsStored; }
 
@@ -103,7 +115,9 @@ class Command
         // SQLite ends a transaction by itself after some errors (a full disk, for one).
         if (inTransaction_ && store_.Handle() && !sqlite3_get_autocommit(store_.Handle())) {
             std::string error;
-            if (!store_.Execute("COMMIT", error)) {
+            if (undoOnError_ && !result_.error.empty()) {
+                store_.Execute("ROLLBACK", error);
+            } else if (!store_.Execute("COMMIT", error)) {
                 Fail(error);
                 store_.Execute("ROLLBACK", error); // leave the connection usable
             }
@@ -124,6 +138,7 @@ class Command
     web::FetchOptions fetch_;
     BuildResult result_;
     bool inTransaction_ = false;
+    bool undoOnError_ = false;
 };
 
 } // namespace
@@ -159,13 +174,16 @@ std::string CodeOfLink(std::string_view link, bool questionMarkRule, bool& missi
 BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& settings, const BuilderCallbacks& callbacks)
 {
     Command command(store, settings, callbacks);
+    // The table is emptied only in the transaction: a top page that gives nothing leaves it whole.
+    command.UndoOnError();
     if (!command.Begin() || !command.Execute("DELETE FROM T01_Category1") ||
         !command.Execute("INSERT INTO T01_Category1 (ID, CT1_Name, CT1_Code) VALUES (0, '（指定なし）', '')"))
         return command.Finish();
     command.CountRow();
 
+    const std::string address = std::string("http://") + web::hosts::kAuctionSite + "/";
     web::PageLines lines;
-    if (!command.LoadPage(std::string("http://") + web::hosts::kAuctionSite + "/", lines))
+    if (!command.LoadPage(address, lines, true))
         return command.Finish();
 
     int found = 0;
@@ -182,6 +200,10 @@ BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& sett
         std::string error;
         if (!command.Stored(store.InsertTopCategory(found, web::CleanLine(line), code, error), error))
             break;
+    }
+    if (found == 0) {
+        command.NothingListed();
+        command.Fail("トップページにカテゴリがありません: " + address);
     }
     return command.Finish();
 }

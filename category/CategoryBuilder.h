@@ -35,6 +35,10 @@ struct BuildResult
     bool ok = false;
     std::string error;  // UTF-8
     int rowsStored = 0; // rows inserted by the command (the first command counts its ID-0 row too)
+    // The first command: the top page answered, but with a status of 400 or above (topPageStatus)
+    // or without one category the 2020 way (the table is then left as it was).
+    bool nothingListed = false;
+    long topPageStatus = 0;
 };
 
 // The code of a category link in code page 932 text; empty when the link has none. With
@@ -42,7 +46,9 @@ struct BuildResult
 // missingPiece is set when that piece does not exist.
 std::string CodeOfLink(std::string_view link, bool questionMarkRule, bool& missingPiece);
 
-// First command: T01_Category1 from the site's top page.
+// First command: T01_Category1 from the site's top page. A top page that cannot be read, answers
+// with a status of 400 or above, or lists no category fails the command and leaves the table as it
+// was.
 BuildResult BuildTopCategories(CategoryStore& store, const BuilderSettings& settings,
                                const BuilderCallbacks& callbacks);
 // Second command: T02_Category2 and T03_Category3 from the category list page of every top-level code.

@@ -119,8 +119,13 @@ class TodayBuild
         if (IsCode(code)) {
             // The page of the previous address must never pass for this one.
             web::RemoveFile(settings_.pagePath);
-            const web::FetchedPage page =
-                web::FetchPage(address, settings_.pagePath, fetch_, web::AddressKind::Any, settings_.pauseMilliseconds);
+            const web::FetchedPage page = web::FetchPage(address, settings_.pagePath, fetch_,
+                                                         web::AddressKind::Category, settings_.pauseMilliseconds);
+            if (page.result.status == web::FetchStatus::Cancelled) {
+                // The stop flag ended the download itself.
+                Stop(TodayBuildStatus::Stopped, "stopped");
+                return PageRead::Stopped;
+            }
             if (!page.result.Stored()) {
                 Stop(TodayBuildStatus::Unreachable, "ページを取得できませんでした: " + address);
                 return PageRead::Stopped;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "category/CategoryChildren.h"
-#include "engine/output/OutputFile.h"
 #include "web/PageFile.h"
+#include "web/TempFile.h"
 #include "web/Text.h"
 
 namespace {
@@ -43,7 +43,7 @@ int RefreshTopCategory(category::CategoryStore& store, int topCategory, const st
     settings.fetch.proxy = proxy;
     std::string pagePath;
     const int fd =
-        engine::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600, pagePath);
+        web::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600, pagePath);
     if (fd < 0)
         return Fail(4, "cannot create the page file in " + baseFolder + "db/");
     ::close(fd);

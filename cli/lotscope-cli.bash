@@ -1,5 +1,16 @@
 # bash completion for lotscope-cli: options, the words of the options that take words, top category
-# IDs, and the sub-category IDs of the category given with --category.
+# IDs, and the sub-category IDs of the category given with --category. Only words of the fixed lists
+# below and IDs of digits alone are offered; nothing the program prints is ever expanded or run
+# (a category name may hold anything, "$(...)" and line breaks included).
+
+# Adds to COMPREPLY each ID (digits only) read from standard input that starts with $2, prefixed with $1.
+_lotscope_cli_offer_ids()
+{
+    local prefix="$1" cur="$2" id
+    while IFS= read -r id; do
+        [[ "$id" =~ ^[0-9]+$ && "$id" == "$cur"* ]] && COMPREPLY+=("$prefix$id")
+    done
+}
 
 _lotscope_cli()
 {
@@ -24,7 +35,8 @@ _lotscope_cli()
         --encoding)    COMPREPLY=($(compgen -W "cp932 utf-8" -- "$cur")); return ;;
         --layout)      COMPREPLY=($(compgen -W "today 2020" -- "$cur")); return ;;
         --category|--list-categories)
-            COMPREPLY=($(compgen -W "$("$program" --list-categories 2>/dev/null | cut -f1)" -- "$cur"))
+            [[ "$cur" =~ ^[0-9]*$ ]] || return
+            _lotscope_cli_offer_ids "" "$cur" < <("$program" --list-categories 2>/dev/null | cut -f1)
             return ;;
         --sub)
             # The IDs of the sub-categories of the category named earlier on the line, after the
@@ -35,15 +47,15 @@ _lotscope_cli()
                     category="${COMP_WORDS[i+1]}"
                 fi
             done
-            [[ -n "$category" ]] || return
+            [[ "$category" =~ ^[0-9]+$ ]] || return
             local typed="" piece="$cur"
             if [[ "$cur" == *,* ]]; then
                 typed="${cur%,*},"
                 piece="${cur##*,}"
             fi
-            local ids
-            ids=$("$program" --list-categories "$category" 2>/dev/null | sed -n 's/.*(\([0-9]*\))$/\1/p')
-            COMPREPLY=($(compgen -P "$typed" -W "$ids" -- "$piece"))
+            [[ "$typed" =~ ^[0-9,]*$ && "$piece" =~ ^[0-9]*$ ]] || return
+            _lotscope_cli_offer_ids "$typed" "$piece" \
+                < <("$program" --list-categories "$category" 2>/dev/null | sed -n 's/.*(\([0-9]*\))$/\1/p')
             return ;;
         --output|--images)
             COMPREPLY=($(compgen -f -- "$cur"))

@@ -20,8 +20,10 @@
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
+#include "category/StoreRebuild.h"
 #include "category/TodayCategoryBuilder.h"
 #include "cli/RefreshCategories.h"
+#include "cli/Signals.h"
 #include "desktop/DataFolder.h"
 #include "engine/output/CsvWriter.h"
 #include "engine/run/JobCheck.h"
@@ -31,6 +33,7 @@
 #include "settings/FormSettings.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
+#include "web/ProxyAddress.h"
 #include "web/Text.h"
 
 namespace {
@@ -46,7 +49,6 @@ enum ExitCode
     kExitOutputFailed = 4,
     kExitLayoutNotRecognised = 5,
     kExitInternalError = 6,
-    kExitCancelled = 130,
 };
 
 // The data folder could not be prepared: a local file problem, as for the output file.
@@ -299,7 +301,7 @@ Options ParseArguments(int argc, char** argv)
             if (!web::IsProxyAddress(options.proxy))
                 throw UsageError{"--proxy expects an address such as http://proxy.example:8080 or "
                                  "socks5://127.0.0.1:1080, not \"" +
-                                 options.proxy + "\""};
+                                 web::MaskedProxyAddress(options.proxy) + "\""};
         } else if (arg == "--encoding") {
             options.csvEncoding = ParseChoice(arg, value(), EncodingWords(), false) == 1 ? engine::CsvEncoding::Utf8
                                                                                          : engine::CsvEncoding::Cp932;
@@ -339,29 +341,6 @@ std::string ExecutableFolder()
     if (error)
         return "./";
     return exe.parent_path().string() + "/";
-}
-
-// Set from the signal handler; the run polls it as the window's Cancel would.
-std::atomic<bool>* g_stopFlag = nullptr;
-
-void OnSignal(int)
-{
-    if (g_stopFlag)
-        g_stopFlag->store(true);
-}
-
-void InstallStopHandlers(std::atomic<bool>& stop)
-{
-    g_stopFlag = &stop;
-    struct sigaction action
-    {
-    };
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    // A second Ctrl-C ends the program at once instead of waiting for the current download.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 class CliHost : public engine::RunHost
@@ -588,29 +567,37 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
         return Fail(kExitUsage, "DBファイルの設定が正しくありません。 (" + dbPath + " is missing)");
     // The commands empty their tables before they fill them; they work on a copy, which replaces
     // the store only when they have succeeded, so a broken network never leaves a half-empty store.
-    const std::string workPath = dbPath + ".building";
-    std::error_code ec;
-    auto copyStore = [&] {
-        fs::copy_file(dbPath, workPath, fs::copy_options::overwrite_existing, ec);
-        return !ec;
-    };
+    // One rebuild at a time per data folder; the work copy and the page file are this rebuild's own.
+    category::StoreRebuild rebuild;
+    std::string rebuildError;
+    switch (rebuild.Begin(dbPath, baseFolder + "tmp", rebuildError)) {
+    case category::RebuildStart::Started:
+        break;
+    case category::RebuildStart::Busy:
+        return Fail(kExitUsage, "another rebuild of the category list is running (" + baseFolder + "db)");
+    case category::RebuildStart::Failed:
+        return Fail(kExitUsage, rebuildError);
+    }
+    const std::string& workPath = rebuild.WorkPath();
     auto keepOldStore = [&](int code, const std::string& message) {
-        web::RemoveFile(baseFolder + "tmp.dat");
-        fs::remove(workPath, ec);
         return Fail(code, message + " (the category store was left unchanged)");
     };
     auto replaceStore = [&](int code) {
-        web::RemoveFile(baseFolder + "tmp.dat");
-        fs::rename(workPath, dbPath, ec);
-        if (ec)
-            return Fail(kExitUsage, "cannot replace " + dbPath + ": " + ec.message());
+        std::string error;
+        if (!rebuild.Replace(error))
+            return Fail(kExitUsage, error);
         return code;
     };
-    if (!copyStore())
-        return Fail(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
+    std::atomic<bool> stop{false};
+    cli::InstallStopHandlers(stop);
+    struct Release
+    {
+        ~Release() { cli::ReleaseStopFlag(); }
+    } release;
     category::BuilderSettings settings;
-    settings.pagePath = baseFolder + "tmp.dat";
+    settings.pagePath = rebuild.PagePath();
     settings.fetch.proxy = ChooseProxy("", std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
+    settings.fetch.stopFlag = &stop;
 
     if (request.layout != BuildRequest::Layout::Today && !request.topCategory) {
         bool nothingRead = false;
@@ -622,14 +609,23 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
                 return keepOldStore(kExitUsage, error);
             result = Build2020Categories(store, settings, nothingRead);
         }
-        if (!result.ok)
-            return keepOldStore(kExitUnreachable, result.error);
-        if (request.layout == BuildRequest::Layout::Y2020 || !nothingRead)
+        if (stop.load())
+            return keepOldStore(cli::StoppedExitCode(), "interrupted");
+        const bool only2020 = request.layout == BuildRequest::Layout::Y2020;
+        // A top page that answered with an error or listed nothing: today's listings, or with the
+        // pages of 2020 alone an end that leaves the store as it was.
+        if (!result.ok && (only2020 || !result.nothingListed))
+            return keepOldStore(result.nothingListed && result.topPageStatus == 0 ? kExitLayoutNotRecognised
+                                                                                  : kExitUnreachable,
+                                result.error);
+        if (result.ok && !nothingRead)
             return replaceStore(kExitCompleted);
+        if (only2020)
+            return keepOldStore(kExitLayoutNotRecognised, "the category list pages of 2020 list no sub-category");
         std::fprintf(stderr, "lotscope-cli: the site's pages list no category the 2020 way; reading today's "
                              "category listings\n");
-        if (!copyStore())
-            return keepOldStore(kExitUsage, "cannot copy " + dbPath + ": " + ec.message());
+        if (!rebuild.Recopy(rebuildError))
+            return keepOldStore(kExitUsage, rebuildError);
     }
 
     category::TodayBuildResult result;
@@ -638,15 +634,12 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
         std::string error;
         if (!store.Open(workPath, error))
             return keepOldStore(kExitUsage, error);
-        std::atomic<bool> stop{false};
-        InstallStopHandlers(stop);
         category::TodayBuildOptions options;
         options.topCategoryId = request.topCategory;
         options.stop = &stop;
         TodayBuildOutput output;
         result = category::BuildTodayCategories(store, settings, options, output.Callbacks());
         output.End();
-        g_stopFlag = nullptr;
     }
     switch (result.status) {
     case category::TodayBuildStatus::Completed:
@@ -654,7 +647,7 @@ int BuildCategories(const std::string& baseFolder, const BuildRequest& request)
     case category::TodayBuildStatus::Unreachable:
         return keepOldStore(kExitUnreachable, result.error);
     case category::TodayBuildStatus::Stopped:
-        return keepOldStore(kExitCancelled, "interrupted");
+        return keepOldStore(cli::StoppedExitCode(), "interrupted");
     case category::TodayBuildStatus::Failed:
         return keepOldStore(kExitUsage, result.error);
     }
@@ -684,12 +677,13 @@ int ReportRunEnd(const engine::RunResult& result, const std::string& outputPath,
         std::fprintf(stderr, "該当する商品情報は見つかりませんでした。\n");
         return kExitNothingFound;
     case RunEnd::Cancelled:
-        return Fail(kExitCancelled, "cancelled; the rows collected so far are in " + outputPath);
+        return Fail(cli::StoppedExitCode(), "cancelled; the rows collected so far are in " + outputPath);
     case RunEnd::SiteUnreachable:
-        return Fail(kExitUnreachable,
-                    "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
-                        (result.message.empty() ? std::string() : " (" + result.message + ")") +
-                        (proxy.empty() ? std::string() : " (through the proxy " + proxy + ")"));
+        return Fail(
+            kExitUnreachable,
+            "サイトへのアクセスができませんでした。しばらく時間を置いてから再度実行してください。" +
+                (result.message.empty() ? std::string() : " (" + result.message + ")") +
+                (proxy.empty() ? std::string() : " (through the proxy " + web::MaskedProxyAddress(proxy) + ")"));
     case RunEnd::SiteError:
         return Fail(kExitUnreachable, "サイトがエラーを返しました（HTTP " + std::to_string(result.httpStatus) +
                                           "）。時間をおいて再度お試しください。" +
@@ -831,7 +825,7 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
     // The output path is checked by the run before anything is downloaded; an older file is never
     // removed beforehand, so a run that fails leaves it as it was.
     engine::RunControl control;
-    InstallStopHandlers(control.stopRequested);
+    cli::InstallStopHandlers(control.stopRequested);
     engine::EngineSettings settings;
     settings.tempPagePath = baseFolder + "db/tmp.dat";
     settings.csvEncoding = options.csvEncoding;
@@ -840,13 +834,13 @@ int RunJob(Options& options, category::CategoryStore& store, const std::string& 
         ChooseProxy(options.proxy, std::getenv("LOTSCOPE_PROXY"), ReadProxySetting(baseFolder + "db/lt.ini"));
     if (!settings.fetch.proxy.empty() && !web::IsProxyAddress(settings.fetch.proxy))
         return Fail(kExitUsage,
-                    "the proxy \"" + settings.fetch.proxy + "\" (" +
+                    "the proxy \"" + web::MaskedProxyAddress(settings.fetch.proxy) + "\" (" +
                         (options.proxy.empty() && std::getenv("LOTSCOPE_PROXY") != nullptr ? "LOTSCOPE_PROXY"
                                                                                            : "Proxy in db/lt.ini") +
                         ") is not an address such as http://proxy.example:8080");
     CliHost host;
     const engine::RunResult result = engine::Execute(job, host, control, settings);
-    g_stopFlag = nullptr;
+    cli::ReleaseStopFlag();
     return ReportRunEnd(result, job.outputPath, settings.fetch.proxy);
 }
 

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "web/TempFile.h"
+
 namespace desktop {
 
 namespace {
@@ -37,19 +39,14 @@ BaseFolder Failure(std::string error)
 // leaves half a store behind that later starts would take for a whole one.
 bool CopyStore(const fs::path& from, const fs::path& to, std::string& error)
 {
-    const fs::path part = to.string() + ".part";
+    // The shipped file may be read-only; the copy is the user's to rebuild. The new file is made
+    // exclusively under a unique name, never through a link at the store's name.
     std::error_code ec;
-    if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec)) {
-        error = "cannot copy the category store " + from.string() + " to " + part.string() + ": " + ec.message();
-        fs::remove(part, ec);
-        return false;
-    }
-    // The shipped file may be read-only; the copy is the user's to rebuild.
-    fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::rename(part, to, ec);
-    if (ec) {
-        error = "cannot copy the category store to " + to.string() + ": " + ec.message();
-        fs::remove(part, ec);
+    const auto shipped = fs::status(from, ec).permissions();
+    const mode_t mode = (ec ? 0644 : static_cast<mode_t>(shipped) & 0777) | 0600;
+    std::string copyError;
+    if (!web::CopyFileReplacing(from.string(), to.string(), mode, copyError)) {
+        error = "cannot copy the category store " + from.string() + " to " + to.string() + ": " + copyError;
         return false;
     }
     return true;

@@ -66,4 +66,24 @@ const char* FieldHeaderUtf8(int field)
     return kHeaders[field];
 }
 
+void ClearNegativeAmounts(ItemRecord& record)
+{
+    // The minus forms a page may carry: ASCII, and in code page 932 the full-width minus and hyphen.
+    static constexpr std::string_view kMinusSigns[] = {"-", "\x81\x7C", "\x81\x5D"};
+    for (const int field : {CurrentPrice, BuyNowPrice, Bids, Quantity, StartPrice, ShippingCost, GoodRatingRatio}) {
+        std::string& value = record[field];
+        const size_t start = value.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        const std::string_view text = std::string_view(value).substr(start);
+        for (const std::string_view minus : kMinusSigns) {
+            if (text.substr(0, minus.size()) == minus && text.size() > minus.size() && text[minus.size()] >= '0' &&
+                text[minus.size()] <= '9') {
+                value.clear();
+                break;
+            }
+        }
+    }
+}
+
 } // namespace engine

@@ -53,6 +53,14 @@ const char* FieldHeaderUtf8(int field);
 // folder or a file that is not the item's image.
 bool IsImageNameSafe(std::string_view id);
 
+struct ItemRecord;
+
+// Empties the fields that hold amounts no item can have below zero (prices, bids, quantity,
+// shipping cost, the good-rating ratio) when a page gave a negative value ("-5", "-100円",
+// "−1,000円"): a broken or hostile page's number is no number of the item. The total rating may be
+// negative and is kept.
+void ClearNegativeAmounts(ItemRecord& record);
+
 struct ItemRecord
 {
     std::array<std::string, FieldCount> fields; // code page 932 byte strings

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "web/TempFile.h"
 #include "web/Text.h"
 
 namespace {
@@ -144,30 +145,13 @@ bool IniFile::Save(const std::string& path) const
             if (error)
                 return false;
         }
-        fs::path temporary = target;
-        temporary += ".new";
-
-        const std::string text = Text();
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out)
-                return false;
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.close();
-            if (out.fail()) {
-                fs::remove(temporary, error);
-                return false;
-            }
-        }
-        const auto oldStatus = fs::status(target, error);
-        if (!error && fs::exists(oldStatus))
-            fs::permissions(temporary, oldStatus.permissions(), error);
-        fs::rename(temporary, target, error);
-        if (error) {
-            fs::remove(temporary, error);
+        // A new file under a unique name, exclusively and never through a link, renamed over the
+        // old one, whose owner and permissions it keeps.
+        web::TempFile file;
+        if (!file.Create(target.string(), 0666) || !file.Write(Text()))
             return false;
-        }
-        return true;
+        web::TakeOwner(file.Descriptor(), web::OwnerOf(target.string()));
+        return file.Commit(target.string());
     } catch (const std::exception&) {
         return false;
     }

@@ -2,6 +2,8 @@
 #include "web/Fetch.h"
 
 #include "web/PageFile.h"
+#include "web/ProxyAddress.h"
+#include "web/TempFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -47,84 +49,6 @@ struct CurlCleanup
 struct SlistCleanup
 {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-// The body's file: created under a fresh name beside the destination, exclusively and without
-// following a link, and renamed over the destination only when the whole answer is in it. A link
-// at the destination is replaced itself; the file it points to is never written.
-class TemporaryFile
-{
-  public:
-    TemporaryFile() = default;
-    ~TemporaryFile() { Discard(); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Create(const std::string& destination, mode_t mode)
-    {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[32];
-            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-            const std::string candidate = destination + suffix;
-            fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd_ >= 0) {
-                path_ = candidate;
-                return true;
-            }
-            if (errno != EEXIST) {
-                error_ = std::strerror(errno);
-                return false;
-            }
-        }
-        error_ = "no free temporary name";
-        return false;
-    }
-
-    bool Write(const char* data, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_, data, size);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                error_ = std::strerror(errno);
-                return false;
-            }
-            data += written;
-            size -= static_cast<size_t>(written);
-        }
-        return true;
-    }
-
-    bool Commit(const std::string& destination)
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 || ::rename(path_.c_str(), destination.c_str()) != 0) {
-            error_ = std::strerror(errno);
-            return false;
-        }
-        path_.clear();
-        return true;
-    }
-
-    void Discard()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-        path_.clear();
-    }
-
-    const std::string& Error() const { return error_; }
-
-  private:
-    int fd_ = -1;
-    std::string path_;
-    std::string error_;
 };
 
 // Follows the header block of each answer: its status and whether it names a new location.
@@ -175,7 +99,7 @@ bool IsWantedStatus(long status, bool image)
 // What one hop's body callback saw.
 struct BodySink
 {
-    TemporaryFile* file = nullptr;
+    TempFile* file = nullptr;
     const ResponseTracker* tracker = nullptr;
     std::uint64_t limit = 0;
     bool image = false;
@@ -200,7 +124,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userData)
     // An answer that is not wanted is not read further: an endless error page costs nothing.
     if (!IsWantedStatus(status, sink->image))
         return 0;
-    if (!sink->file->Write(data, bytes)) {
+    if (!sink->file->Write(std::string_view(data, bytes))) {
         sink->writeFailed = true;
         return 0;
     }
@@ -343,7 +267,7 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
         return Failed(FetchStatus::Cancelled, "stopped");
 
     // Pages are the run's own; images are the user's files like any other.
-    TemporaryFile file;
+    TempFile file;
     if (!file.Create(path, image ? 0666 : 0600))
         return Failed(FetchStatus::WriteFailed, path + ": " + file.Error());
 
@@ -386,11 +310,14 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
             return Failed(FetchStatus::Unreachable, "curl could not be set up");
 
         const CURLcode code = curl_easy_perform(handle);
-        const std::string curlText = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
+        // curl's text may repeat the proxy's address: its password stays out of every message.
+        const std::string curlText = MaskProxyIn(
+            errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)), options.proxy);
         const long status = tracker.finalStatus;
         // A plain-http proxy that wants credentials answers in the site's place.
         if (status == 407 && !options.proxy.empty())
-            return Failed(FetchStatus::Unreachable, "the proxy " + options.proxy + " asks for credentials (HTTP 407)");
+            return Failed(FetchStatus::Unreachable,
+                          "the proxy " + MaskedProxyAddress(options.proxy) + " asks for credentials (HTTP 407)");
         const bool redirect = IsFollowedRedirect(status) && tracker.finalHasLocation;
         if (sink.writeFailed)
             return Failed(FetchStatus::WriteFailed, path + ": " + file.Error(), status);

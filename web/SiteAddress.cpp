@@ -42,6 +42,7 @@ bool HostAllowed(const std::string& host, AddressKind kind)
     static constexpr std::array kItemHosts{hosts::kItemPage, hosts::kAuctionSite, hosts::kFleaMarket};
     static constexpr std::array kImageHosts{hosts::kItemImage, hosts::kThumbnailImage};
     static constexpr std::array kShipmentsHosts{hosts::kItemsApi};
+    static constexpr std::array kCategoryHosts{hosts::kAuctionSite, hosts::kCategoryList};
     auto anyOf = [&host](const auto& names) {
         for (const char* name : names) {
             if (SameTextIgnoreCase(host, name))
@@ -60,6 +61,8 @@ bool HostAllowed(const std::string& host, AddressKind kind)
         return anyOf(kImageHosts);
     case AddressKind::Shipments:
         return anyOf(kShipmentsHosts);
+    case AddressKind::Category:
+        return anyOf(kCategoryHosts);
     }
     return false;
 }

@@ -14,6 +14,7 @@ enum class AddressKind
     ItemPage,   // item pages: the item-page host, the auction site's host, the flea-market host
     Image,      // item images: the image hosts
     Shipments,  // the shipments answer: the public items API host
+    Category,   // the category rebuilds' pages: the auction site's host, the category list host
 };
 
 // Whether address may be requested as an address of that kind: scheme https or http, no user name

@@ -102,6 +102,35 @@ void BM_ReadTodayItemPage(benchmark::State& state)
 }
 BENCHMARK(BM_ReadTodayItemPage)->Unit(benchmark::kMicrosecond);
 
+// The same page with one bad value in a recommended item's title: a title cut inside an emoji (a
+// lone surrogate escape). A strict parse fails; the reader repairs the document and reads it again.
+const std::string& DamagedPage()
+{
+    static const std::string page = [] {
+        std::string text = Page();
+        const size_t title = text.find("おすすめ商品 100");
+        text.insert(title, "\\ud83d");
+        return text;
+    }();
+    return page;
+}
+
+void BM_ReadTodayItemPageOneBadValue(benchmark::State& state)
+{
+    engine::ItemRecord record;
+    for (auto _ : state) {
+        record.Clear();
+        engine::TodayItemPage read = engine::ReadTodayItemPage(DamagedPage(), record);
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(record);
+    }
+    engine::ItemRecord check;
+    if (!engine::ReadTodayItemPage(DamagedPage(), check).recognised || check[engine::Description].empty())
+        state.SkipWithError("the damaged page was not read");
+    Report(state);
+}
+BENCHMARK(BM_ReadTodayItemPageOneBadValue)->Unit(benchmark::kMicrosecond);
+
 void BM_ParseSimdjson(benchmark::State& state)
 {
     for (auto _ : state) {

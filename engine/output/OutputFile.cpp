@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "web/TempFile.h"
 
 namespace engine {
 
@@ -81,10 +82,14 @@ OutputPathCheck CheckOutputPath(const std::string& path)
         check.target = resolved;
         check.exists = true;
         check.mode = info.st_mode & 07777;
+        check.user = info.st_uid;
+        check.group = info.st_gid;
     } else if (S_ISREG(link.st_mode)) {
         check.target = path;
         check.exists = true;
         check.mode = link.st_mode & 07777;
+        check.user = link.st_uid;
+        check.group = link.st_gid;
     } else {
         return Refuse(OutputPathProblem::NotAFile, KindName(link.st_mode));
     }
@@ -98,30 +103,11 @@ OutputPathCheck CheckOutputPath(const std::string& path)
     // The new file is made beside the target and renamed over it, so the folder must be writable.
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
         return Refuse(OutputPathProblem::CannotReplace, "cannot write in the folder " + folder);
+    // A file without a write permission bit is one its owner protects; root could write it, but a
+    // run does not replace it either.
+    if (check.exists && ((check.mode & 0222) == 0 || ::access(check.target.c_str(), W_OK) != 0))
+        return Refuse(OutputPathProblem::ReadOnly, "the file " + check.target + " is read-only");
     return check;
-}
-
-int CreateUniqueFile(const std::string& prefix, const std::string& suffix, mode_t mode, std::string& path)
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device device;
-    std::mt19937 generator(device());
-    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = prefix;
-        for (int i = 0; i < 6; ++i)
-            name += kLetters[pick(generator)];
-        name += suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            path = std::move(name);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 PendingOutput::~PendingOutput()
@@ -138,15 +124,21 @@ bool PendingOutput::Begin(const std::string& path, std::string& error)
         return false;
     }
     // The permissions of a new file follow the umask, as any file the user creates.
-    fd_ = CreateUniqueFile(check_.target + ".", ".part", 0666, tempPath_);
+    fd_ = web::CreateUniqueFile(check_.target + ".", ".part", 0666, tempPath_);
     if (fd_ < 0) {
         error = "cannot create a file beside it: " + ErrorText(errno);
         tempPath_.clear();
         return false;
     }
-    // The replacing file keeps the permissions of the file it replaces.
-    if (check_.exists)
-        (void)::fchmod(fd_, check_.mode);
+    // The replacing file keeps the owner, group and permissions of the file it replaces.
+    if (check_.exists) {
+        web::FileOwner owner;
+        owner.known = true;
+        owner.user = check_.user;
+        owner.group = check_.group;
+        owner.mode = check_.mode;
+        web::TakeOwner(fd_, owner);
+    }
     settled_ = false;
     return true;
 }

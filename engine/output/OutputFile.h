@@ -13,6 +13,7 @@ enum class OutputPathProblem
     NotAFile,      // a folder, device, pipe, socket or a link to one of them, or a link to nothing
     NoFolder,      // the folder the file should go into does not exist
     CannotReplace, // the folder cannot be written, so the file can be neither created nor replaced
+    ReadOnly,      // the older file is read-only: the user keeps it from being replaced
 };
 
 struct OutputPathCheck
@@ -21,7 +22,9 @@ struct OutputPathCheck
     std::string target;  // the file that will be written: the path, or the file a link points to
     bool exists = false; // an older regular file is at target
     mode_t mode = 0;     // its permissions, kept by the file that replaces it
-    std::string reason;  // English, for the command line: why the path is refused
+    uid_t user = 0;      // its owner and group, kept where the process may set them
+    gid_t group = 0;
+    std::string reason; // English, for the command line: why the path is refused
 };
 
 // Classifies path without changing anything. Only a regular file (or a link to one) or a missing
@@ -57,11 +60,6 @@ class PendingOutput
     int fd_ = -1;
     bool settled_ = true;
 };
-
-// Creates a new file named prefix + random letters + suffix with O_EXCL and without following a
-// link, retrying on a name that exists; the descriptor, or -1 with errno set. path receives the
-// name.
-int CreateUniqueFile(const std::string& prefix, const std::string& suffix, mode_t mode, std::string& path);
 
 // The strerror text of an errno value.
 std::string ErrorText(int error);

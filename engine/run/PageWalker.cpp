@@ -24,6 +24,7 @@
 #include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
 #include "web/Hosts.h"
+#include "web/TempFile.h"
 #include "web/Text.h"
 
 namespace engine {
@@ -84,6 +85,8 @@ LoadedPage LoadResultPage(RunState& run, const std::string& address)
     } else if (fetched.status == web::FetchStatus::HttpError) {
         run.siteErrorStatus = fetched.httpStatus;
         run.siteErrorAddress = address;
+    } else if (fetched.status == web::FetchStatus::TooLarge) {
+        run.tooLargeAddress = address;
     }
     return page;
 }
@@ -402,25 +405,9 @@ void NoteUnreadablePage(RunState& run, const std::string& address)
     const size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
     const std::string target = folder + "unreadable.html";
-    const std::string bytes = ReadWholeFile(run.pagePath);
-    std::string partPath;
-    const int fd = CreateUniqueFile(folder + "unreadable-", ".part", 0644, partPath);
-    if (fd < 0)
+    std::string error;
+    if (!web::WriteFileReplacing(target, ReadWholeFile(run.pagePath), 0644, error))
         return;
-    bool written = true;
-    for (size_t done = 0; done < bytes.size() && written;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            written = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        written = false;
-    if (!written || std::rename(partPath.c_str(), target.c_str()) != 0) {
-        ::unlink(partPath.c_str());
-        return;
-    }
     run.unreadableCopy = target;
 }
 
@@ -528,10 +515,12 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
                 else
                     ParseItemPage(run, url, card);
             }
+            ClearNegativeAmounts(record);
             run.outputFile.WriteRow(record, true);
         } else {
             if (run.job.saveImages && !record[Image1].empty())
                 SaveListingImage(run);
+            ClearNegativeAmounts(record);
             run.outputFile.WriteRow(record, false);
         }
         ++run.rowCount;

@@ -27,7 +27,10 @@ struct RunResult
     long httpStatus = 0; // SiteError: the status the site answered
     int rows = 0;        // the rows the run wrote (kept in the output file, or in rowsPath)
     std::string path;    // OutputError: the file; LayoutNotRecognised: the kept copy of the page
-    std::string address; // LayoutNotRecognised, SiteError: the page's address
+    std::string address; // LayoutNotRecognised, SiteError, a page too large: the page's address
+    // SiteUnreachable: a result or seller page went over the page size limit (pageLimitBytes).
+    bool pageTooLarge = false;
+    unsigned long long pageLimitBytes = 0;
     // A run that wrote rows but could not put them in place of the older file (it failed, or the
     // output failed): the temporary file beside it that keeps them. Empty otherwise.
     std::string rowsPath;

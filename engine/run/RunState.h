@@ -40,6 +40,7 @@ struct RunState
     int resultPagesOpened = 0;    // result or seller pages whose download could be opened
     long siteErrorStatus = 0;     // the last 5xx or 429 that a result or seller page answered
     std::string siteErrorAddress; // the page that answered it
+    std::string tooLargeAddress;  // the last result or seller page that passed the page size limit
     bool rowsWritten = false;     // at least one row went into the CSV file
     int rowCount = 0;             // the rows written into the CSV file
     // Pages no reader could read (a result or seller page, or an item page of neither layout):

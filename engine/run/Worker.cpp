@@ -13,6 +13,7 @@
 #include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
+#include "web/TempFile.h"
 #include "web/Text.h"
 
 namespace engine {
@@ -102,7 +103,7 @@ bool MakePageFile(RunState& run, std::string& error)
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         prefix.resize(dot);
     std::string path;
-    const int fd = CreateUniqueFile(prefix + "-" + std::to_string(::getpid()) + "-", ".dat", 0600, path);
+    const int fd = web::CreateUniqueFile(prefix + "-" + std::to_string(::getpid()) + "-", ".dat", 0600, path);
     if (fd < 0) {
         error = "cannot create the page file " + prefix + "-*.dat: " + ErrorText(errno);
         return false;
@@ -145,6 +146,13 @@ RunResult RunSearch(RunState& run, PendingOutput& output)
         // Not one page of the run answered: the site (or the network) is down, which is not the
         // same as a search that found nothing.
         result.end = RunEnd::SiteUnreachable;
+        if (!run.tooLargeAddress.empty()) {
+            result.pageTooLarge = true;
+            result.pageLimitBytes = run.settings.fetch.pageLimitBytes;
+            result.address = run.tooLargeAddress;
+            result.message = "the page is larger than the limit of " + std::to_string(result.pageLimitBytes) +
+                             " bytes: " + run.tooLargeAddress;
+        }
     } else if (run.unreadablePages > 0) {
         // The site answered with pages that no reader understands: whatever rows the run wrote,
         // the site has changed under it, and a run that looks complete would hide that.
@@ -169,7 +177,10 @@ void FinishOutput(RunState& run, PendingOutput& output, RunResult& result)
     if (result.end == RunEnd::OutputError)
         commit = false; // a file cut by a failed write never replaces anything
     else if (!older)
-        commit = true; // nothing to lose: the rows, or the header alone, as the run left them
+        // Nothing to lose: the rows as the run left them, or the header alone of a search that found
+        // nothing. A run that failed without a row leaves no file: a header alone would look like an
+        // honest empty result.
+        commit = run.rowsWritten || result.end == RunEnd::NothingFound;
     else {
         // A page no reader understood ends the run, but the rows read before it are as good as
         // those of a cancelled run: they stay in the CSV file.

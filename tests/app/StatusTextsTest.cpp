@@ -13,6 +13,7 @@ TEST(RunEndStatusText, SaysHowTheRunEnded)
         int rows;
         long httpStatus;
         const char* text;
+        bool pageTooLarge = false;
     } cases[] = {
         {RunOutcome::Completed, 20, 0, "完了: 20件を保存しました"},
         {RunOutcome::Completed, 1, 0, "完了: 1件を保存しました"},
@@ -20,6 +21,7 @@ TEST(RunEndStatusText, SaysHowTheRunEnded)
         {RunOutcome::Cancelled, 0, 0, "中断しました"},
         {RunOutcome::NothingFound, 0, 0, "該当なし"},
         {RunOutcome::SiteUnreachable, 0, 0, "エラー: サイトにアクセスできませんでした"},
+        {RunOutcome::SiteUnreachable, 0, 0, "エラー: ページが大きすぎます", true},
         {RunOutcome::SiteError, 0, 503, "エラー: サイトがエラーを返しました（HTTP 503）"},
         {RunOutcome::OutputFileFailed, 4, 0, "エラー: 保存先のファイルを作成できませんでした"},
         {RunOutcome::LayoutNotRecognised, 2, 0, "エラー: ページの形式を認識できませんでした"},
@@ -29,7 +31,11 @@ TEST(RunEndStatusText, SaysHowTheRunEnded)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(RunEndStatusText(c.outcome, c.rows, c.httpStatus), c.text);
+        engine::RunResult result;
+        result.rows = c.rows;
+        result.httpStatus = c.httpStatus;
+        result.pageTooLarge = c.pageTooLarge;
+        EXPECT_EQ(RunEndStatusText(c.outcome, result), c.text);
     }
 }
 

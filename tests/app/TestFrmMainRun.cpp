@@ -235,13 +235,34 @@ class TestFrmMainRun : public QObject
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.shown.back().kind, QStringLiteral("information"));
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
+        // The box names the kept page, for the user to send in.
+        const QString kept = w.folder.File(QStringLiteral("db/unreadable.html"));
         QCOMPARE(
             w.dialogs.shown.back().text,
-            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"));
+            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。"
+                           "\n取得したページは %1 に保存されました。")
+                .arg(kept));
         QCOMPARE(w.frame->Outcome(), RunOutcome::LayoutNotRecognised);
-        QVERIFY(QFile::exists(w.folder.File(QStringLiteral("db/unreadable.html"))));
-        QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
+        QVERIFY(QFile::exists(kept));
+        // No row: no file is left where there was none.
+        QVERIFY(!QFileInfo::exists(w.Output()));
         w.VerifyRestoredForm(QStringLiteral("エラー: ページの形式を認識できませんでした"));
+    }
+
+    // A result page over the size limit: the box says so, not "site unreachable".
+    void pageOverTheSizeLimitIsReportedAsSuch()
+    {
+        RunWindow w;
+        const std::string target = "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2";
+        site->SetPage(kSearchHost, target, {std::string((std::size_t{8} << 20) + 4096, 'a')});
+        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.WaitUntilIdle();
+        site->ClearPages();
+        QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
+        QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("ページが大きすぎます。\r\nhttps://auctions.yahoo.co.jp%1")
+                                                  .arg(QString::fromStdString(target)));
+        QVERIFY(!QFileInfo::exists(w.Output()));
+        w.VerifyRestoredForm(QStringLiteral("エラー: ページが大きすぎます"));
     }
 
     void uncreatableOutputFileIsReported()
@@ -312,8 +333,8 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.dialogs.shown.size(), shownBefore); // no message at the end
         w.VerifyRestoredForm(QStringLiteral("中断しました"));
         QCOMPARE(w.frame->Outcome(), RunOutcome::Cancelled);
-        // The stop came before the first search: the file holds the header only.
-        QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
+        // The stop came before the first row: no file is left where there was none.
+        QVERIFY(!QFileInfo::exists(w.Output()));
     }
 
     void closeAnsweredNoLetsTheRunGoOn()

@@ -151,21 +151,90 @@ class CategoryBuilderTest : public ::testing::Test
     int eventRounds = 0;
 };
 
-TEST_F(CategoryBuilderTest, TopPageOfAtMost500LinesGivesOnlyTheNoCategoryRow)
+// A top page that lists no category (a maintenance page, a page of at most 500 lines, an error
+// status) fails the command with a message naming the page, and leaves the table as it was.
+TEST_F(CategoryBuilderTest, TopPageThatListsNothingKeepsTheTable)
 {
-    Exec("INSERT INTO T01_Category1 VALUES (7, 'old', '1')");
-    std::string page = TopPage({});
-    page = page.substr(0, page.rfind("</body>")); // exactly 500 lines, the heading at index 499 last
-    site.SetPage(kTopHost, "/", {page});
+    Exec("INSERT INTO T01_Category1 VALUES (0, '（指定なし）', ''), (7, 'old', '1')");
+    std::string shortPage = TopPage({});
+    shortPage = shortPage.substr(0, shortPage.rfind("</body>")); // 500 lines, the heading at index 499 last
+    struct Case
+    {
+        const char* name;
+        testsite::Page page;
+        const char* error;
+        long status;
+    };
+    const Case cases[] = {
+        {"at most 500 lines", {shortPage}, "トップページにカテゴリがありません: http://auctions.yahoo.co.jp/", 0},
+        {"maintenance page",
+         {"<html><body>メンテナンス中です</body></html>"},
+         "トップページにカテゴリがありません: http://auctions.yahoo.co.jp/",
+         0},
+        {"404 with the categories",
+         {TopPage({"<h3><a href=\"http://auctions.yahoo.co.jp/list1/1-category.html\">x</a></h3>"}), 404},
+         "ページを取得できませんでした: http://auctions.yahoo.co.jp/ (HTTP 404)",
+         404},
+        {"403", {"forbidden", 403}, "ページを取得できませんでした: http://auctions.yahoo.co.jp/ (HTTP 403)", 403},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.ClearRequests();
+        statuses.clear();
+        messages.clear();
+        site.SetPage(kTopHost, "/", c.page);
 
-    category::BuildResult result = category::BuildTopCategories(store, settings, callbacks);
+        category::BuildResult result = category::BuildTopCategories(store, settings, callbacks);
 
-    EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.rowsStored, 1);
-    EXPECT_EQ(TopRows(), (std::vector<std::string>{"0|（指定なし）|"}));
-    EXPECT_EQ(statuses, (std::vector<std::string>{""}));
-    EXPECT_EQ(messages, (std::vector<std::string>{"終了"}));
-    EXPECT_EQ(Requested(), (std::vector<std::string>{"http://auctions.yahoo.co.jp/"}));
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.nothingListed);
+        EXPECT_EQ(result.topPageStatus, c.status);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(TopRows(), (std::vector<std::string>{"0|（指定なし）|", "7|old|1"}));
+        EXPECT_EQ(statuses.back(), "");
+        EXPECT_EQ(messages, (std::vector<std::string>{c.error}));
+        EXPECT_EQ(Requested(), (std::vector<std::string>{"http://auctions.yahoo.co.jp/"}));
+    }
+}
+
+// A redirect off the site's hosts, from the top page or a category list page, is never followed:
+// the command stops as for a page that cannot be read, and nothing at the other address is asked.
+TEST_F(CategoryBuilderTest, RedirectsOffTheSiteAreRefused)
+{
+    testsite::TestSite other;
+    ASSERT_TRUE(other.Start());
+    const std::string loopback = "http://127.0.0.1:" + std::to_string(other.HttpPort()) + "/internal";
+    const std::string localhost = "https://localhost:" + std::to_string(other.HttpsPort()) + "/internal";
+    struct Case
+    {
+        const char* name;
+        bool topPage;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"top page to a loopback port", true, loopback},
+        {"top page to localhost", true, localhost},
+        {"list page to a loopback port", false, loopback},
+        {"list page to localhost", false, localhost},
+        {"list page to another host", false, "https://evil.example.com/jp/23336-catlist.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.ClearPages();
+        category::BuildResult result;
+        if (c.topPage) {
+            site.SetRedirect(kTopHost, "/", c.location);
+            result = category::BuildTopCategories(store, settings, callbacks);
+            EXPECT_NE(result.error.find("http://auctions.yahoo.co.jp/"), std::string::npos) << result.error;
+        } else {
+            BuildTwoTopCategories();
+            site.SetRedirect(kListHost, "/jp/-catlist.html", c.location);
+            result = category::BuildSubCategories(store, settings, callbacks);
+            EXPECT_NE(result.error.find("/jp/-catlist.html"), std::string::npos) << result.error;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(other.Requests().empty());
+    }
 }
 
 TEST_F(CategoryBuilderTest, TopCategoriesComeFromTheHeadingLinksAfterLine500)
@@ -283,7 +352,8 @@ TEST_F(CategoryBuilderTest, UnreachableTopPageStopsWithAnError)
     EXPECT_NE(result.error.find("http://auctions.yahoo.co.jp/"), std::string::npos) << result.error;
     EXPECT_EQ(messages, (std::vector<std::string>{result.error}));
     EXPECT_EQ(statuses, (std::vector<std::string>{""}));
-    EXPECT_EQ(TopRows(), (std::vector<std::string>{"0|（指定なし）|"}));
+    // The table is emptied only in the command's transaction, which a failed page undoes.
+    EXPECT_TRUE(TopRows().empty());
 }
 
 // Faults met by the second command on the list page of the first real top code (ID 1): the command

@@ -330,6 +330,40 @@ TEST_F(TodayBuilderTest, UnreachableSiteStopsTheCommandBeforeTheNextCategory)
                                    "3|1|邦楽|22200"}));
 }
 
+// A redirect off the site's hosts, from a top category's listing or a child's, is never followed:
+// the command stops as for a listing that cannot be read, and the store keeps what it had.
+TEST_F(TodayBuilderTest, RedirectsOffTheSiteAreRefused)
+{
+    testsite::TestSite other;
+    ASSERT_TRUE(other.Start());
+    struct Case
+    {
+        const char* name;
+        std::string code;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"top category to a loopback port", "23336",
+         "http://127.0.0.1:" + std::to_string(other.HttpPort()) + "/internal"},
+        {"top category to localhost", "23336", "https://localhost:" + std::to_string(other.HttpsPort()) + "/internal"},
+        {"child to a loopback port", "2084292086",
+         "http://127.0.0.1:" + std::to_string(other.HttpPort()) + "/category/list/2084292086/"},
+        {"child to another port of the site's host", "2084292086",
+         "https://auctions.yahoo.co.jp:" + std::to_string(other.HttpsPort()) + "/category/list/2084292086/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.ClearPages();
+        site.SetRedirect(kHost, "/category/list/" + c.code + "/", c.location);
+        options.topCategoryId = 1;
+        const category::TodayBuildResult result = Build();
+        EXPECT_EQ(result.status, category::TodayBuildStatus::Unreachable);
+        EXPECT_NE(result.error.find(kList + c.code + "/"), std::string::npos) << result.error;
+        EXPECT_EQ(SecondRows(), kOldSecond);
+        EXPECT_TRUE(other.Requests().empty());
+    }
+}
+
 TEST_F(TodayBuilderTest, StopFlagEndsTheCommandBeforeTheNextDownloadAndStoresNothingHalfRead)
 {
     std::atomic<bool> stop{false};

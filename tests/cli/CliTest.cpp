@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "category/CategoryStore.h"
@@ -37,6 +39,16 @@ using CliTest = CliFixture;
 
 const std::string kSearch = "https://auctions.yahoo.co.jp/search/search?";
 const std::string kList = "https://auctions.yahoo.co.jp/category/list/";
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(CliTest, KeywordSearchWritesTwentyRowsOfTheAnnouncedPage)
 {
@@ -631,6 +643,17 @@ TEST_F(CliTest, PositionGivenTwiceIsSearchedOnce)
     EXPECT_EQ(expected, RequestedAddresses());
 }
 
+// The proxy's address with user info: "http://user:secret@host:port", and as messages show it.
+std::string WithPassword(const std::string& address)
+{
+    return "http://user:secret@" + address.substr(std::string("http://").size());
+}
+
+std::string MaskedPassword(const std::string& address)
+{
+    return "http://user:***@" + address.substr(std::string("http://").size());
+}
+
 // Downloads through a proxy: --proxy wins over LOTSCOPE_PROXY, which wins over Proxy in the
 // settings file; a proxy that cannot carry the run ends it as "site unreachable", naming the proxy.
 TEST_F(CliTest, ProxyChoiceAndOutcome)
@@ -654,6 +677,15 @@ TEST_F(CliTest, ProxyChoiceAndOutcome)
         {credentials.Address(), "", "", 3, "(through the proxy " + credentials.Address() + ")"},
         {"", "proxy.example", "", 2, "LOTSCOPE_PROXY"},
         {"", "", "nonsense", 2, "Proxy in db/lt.ini"},
+        // A password goes to curl alone: every message shows it masked.
+        {"http://user:secret@127.0.0.1:1", "", "", 3, "(through the proxy http://user:***@127.0.0.1:1)"},
+        {"", "socks5://user:secret@127.0.0.1:1", "", 3, "(through the proxy socks5://user:***@127.0.0.1:1)"},
+        {"", "", "http://user:secret@127.0.0.1:1", 3, "(through the proxy http://user:***@127.0.0.1:1)"},
+        {WithPassword(credentials.Address()), "", "", 3,
+         "(through the proxy " + MaskedPassword(credentials.Address()) + ")"},
+        {"", "http://user:secret@proxy.example:8080/path", "", 2,
+         "\"http://user:***@proxy.example:8080/path\" (LOTSCOPE_PROXY)"},
+        {"", "", "user:secret@proxy.example:8080", 2, "\"user:***@proxy.example:8080\" (Proxy in db/lt.ini)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.commandLine + " | " + c.variable + " | " + c.settingsFile);
@@ -672,6 +704,7 @@ TEST_F(CliTest, ProxyChoiceAndOutcome)
         ::unsetenv("LOTSCOPE_PROXY");
         EXPECT_EQ(c.exitCode, result.exitCode) << result.errorText;
         EXPECT_NE(std::string::npos, result.errorText.find(c.message)) << result.errorText;
+        EXPECT_EQ(std::string::npos, result.errorText.find("secret")) << result.errorText;
         if (c.exitCode == 0) {
             EXPECT_EQ(Expected("keyword-simple.csv"), MaskTimestamps(ReadFile(csv)));
         } else {
@@ -683,13 +716,165 @@ TEST_F(CliTest, ProxyChoiceAndOutcome)
 
 TEST_F(CliTest, ProxyThatIsNoAddressIsRefused)
 {
-    for (const char* proxy : {"not a url", "ftp://proxy.example:21", "http://", "http://proxy.example:8080/path"}) {
+    for (const char* proxy : {"not a url", "ftp://proxy.example:21", "http://", "http://proxy.example:8080/path",
+                              "ftp://user:secret@proxy.example:21", "http://user:secret@proxy.example:8080/path"}) {
         SCOPED_TRACE(proxy);
         const CliResult result = Run({"--output", (folder_ / "out.csv").string(), "--keyword", "a", "--proxy", proxy});
         EXPECT_EQ(2, result.exitCode);
         EXPECT_NE(std::string::npos, result.errorText.find("--proxy expects an address")) << result.errorText;
+        EXPECT_EQ(std::string::npos, result.errorText.find("secret")) << result.errorText;
     }
     EXPECT_TRUE(site_->Requests().empty());
+}
+
+// The rebuild of 2020 alone against a top page that lists no category: the store stays as it was,
+// byte for byte, and the command ends non-zero naming the page.
+TEST_F(CliTest, BuildCategoriesOf2020KeepsTheStoreWhenTheTopPageListsNothing)
+{
+    const std::string before = ReadFile(folder_ / "db" / "lt_data.db");
+    struct Case
+    {
+        const char* name;
+        std::optional<testsite::Page> page; // none: the site has no top page (404)
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"maintenance page", testsite::Page{"<html><body>メンテナンス中</body></html>\n"}, 5,
+         "トップページにカテゴリがありません: http://auctions.yahoo.co.jp/"},
+        {"404", std::nullopt, 3, "ページを取得できませんでした: http://auctions.yahoo.co.jp/ (HTTP 404)"},
+        {"503", testsite::Page{"busy", 503}, 3, "ページを取得できませんでした: http://auctions.yahoo.co.jp/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site_->ClearPages();
+        site_->ClearRequests();
+        if (c.page)
+            site_->SetPage("auctions.yahoo.co.jp", "/", *c.page);
+        const CliResult result = Run({"--build-categories", "--layout", "2020"});
+        EXPECT_EQ(c.exitCode, result.exitCode) << result.errorText;
+        EXPECT_NE(std::string::npos, result.errorText.find(c.message)) << result.errorText;
+        EXPECT_NE(std::string::npos, result.errorText.find("left unchanged")) << result.errorText;
+        EXPECT_EQ(std::vector<std::string>{"http://auctions.yahoo.co.jp/"}, RequestedAddresses());
+        EXPECT_EQ(before, ReadFile(folder_ / "db" / "lt_data.db"));
+        EXPECT_EQ(std::vector<std::string>{"lt_data.db"}, Names(folder_ / "db"));
+    }
+}
+
+// Three rebuilds started in one folder: the first goes on, the two others end at once; the store is
+// whole and nothing of theirs is left.
+TEST_F(CliTest, OneRebuildAtATimePerDataFolder)
+{
+    site_->SetDelay("auctions.yahoo.co.jp", "/category/list/25464/", 1500);
+    const std::vector<std::string> args{"--build-categories", "--layout", "today", "--category", "6"};
+    const pid_t first = Spawn(args, "err1.txt");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (site_->Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1u, site_->Requests().size());
+    const pid_t second = Spawn(args, "err2.txt");
+    const pid_t third = Spawn(args, "err3.txt");
+    for (const auto& [pid, name] : {std::pair{second, "err2.txt"}, std::pair{third, "err3.txt"}}) {
+        const CliResult refused = Wait(pid, name);
+        EXPECT_EQ(2, refused.exitCode) << refused.errorText;
+        EXPECT_NE(std::string::npos, refused.errorText.find("another rebuild of the category list is running"))
+            << refused.errorText;
+    }
+    const CliResult done = Wait(first, "err1.txt");
+    ASSERT_EQ(0, done.exitCode) << done.errorText;
+    EXPECT_EQ(4u, site_->Requests().size());
+    ASSERT_EQ(0, Run({"--list-categories", "6"}).exitCode);
+    EXPECT_NE(std::string::npos, Output().find("\n0\tゲーム (27727)\n"));
+    EXPECT_EQ(std::vector<std::string>{"lt_data.db"}, Names(folder_ / "db"));
+    EXPECT_FALSE(fs::exists(folder_ / "tmp.dat"));
+}
+
+// Links at the names the rebuild once used for its copy and its page are never written through.
+TEST_F(CliTest, RebuildWritesThroughNoLinkAtItsFormerNames)
+{
+    const fs::path victim = folder_ / "victim.txt";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, folder_ / "db" / "lt_data.db.building");
+    fs::create_symlink(victim, folder_ / "tmp.dat");
+    fs::create_symlink(victim, folder_ / "db" / "lt_data.db.part");
+    const CliResult result = Run({"--build-categories", "--layout", "today", "--category", "6"});
+    ASSERT_EQ(0, result.exitCode) << result.errorText;
+    EXPECT_EQ("precious", ReadFile(victim));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "tmp.dat"));
+}
+
+// SIGHUP, SIGQUIT, SIGTERM and SIGUSR1 during a dripping download end the run as Ctrl-C does: the rows
+// of the first search are kept, no temporary file is left, the exit code is 128 + the signal.
+TEST_F(CliTest, SignalsEndARunLikeAnInterrupt)
+{
+    const std::string second = "/category/list/2084292086/?&auccat=2084292086&s1=score2&mode=2";
+    testsite::Page drip{"<html>" + std::string(100, ' '), 200};
+    drip.misbehaviour = testsite::Misbehaviour::Drip;
+    for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE(signal);
+        site_->ClearRequests();
+        site_->SetPage("auctions.yahoo.co.jp", second, drip);
+        const fs::path csv = folder_ / "out.csv";
+        fs::remove(csv);
+        const pid_t pid = Spawn({"--output", csv.string(), "--category", "1", "--sub", "0,1,2,"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (site_->Requests().size() < 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(2u, site_->Requests().size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, signal);
+        const CliResult result = Wait(pid);
+        EXPECT_EQ(128 + signal, result.exitCode) << result.errorText;
+        EXPECT_NE(std::string::npos, result.errorText.find("cancelled")) << result.errorText;
+        int rows = 0;
+        MaskTimestamps(ReadFile(csv), &rows);
+        EXPECT_EQ(20, rows);
+        EXPECT_EQ((std::vector<std::string>{"db", "lotscope-cli", "out.csv", "stderr.txt", "stdout.txt"}),
+                  Names(folder_));
+        EXPECT_EQ(std::vector<std::string>{"lt_data.db"}, Names(folder_ / "db"));
+    }
+}
+
+// Standard error into a pipe nobody reads (as "2>&1 | head -1" leaves it): the run goes on and
+// writes its file.
+TEST_F(CliTest, ClosedStandardErrorNeverEndsARun)
+{
+    const fs::path csv = folder_ / "out.csv";
+    int pipeEnds[2];
+    ASSERT_EQ(0, ::pipe(pipeEnds));
+    std::vector<std::string> all{(folder_ / "lotscope-cli").string(), "--output", csv.string(), "--keyword", "カメラ"};
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    pid_t pid = -1;
+    ASSERT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ));
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[0]); // nobody reads: the first write to standard error fails
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(Expected("keyword-simple.csv"), MaskTimestamps(ReadFile(csv)));
+}
+
+// A result page over the page size limit is reported with the limit, not as a site that is down.
+TEST_F(CliTest, PageOverTheSizeLimitIsNamedAsSuch)
+{
+    const std::string target = "/search/search?&va=%E3%82%AB%E3%83%A1%E3%83%A9&s1=score2&mode=2";
+    site_->SetPage("auctions.yahoo.co.jp", target, {std::string((std::size_t{8} << 20) + 4096, 'a')});
+    const CliResult result = Run({"--output", (folder_ / "out.csv").string(), "--keyword", "カメラ"});
+    EXPECT_EQ(3, result.exitCode) << result.errorText;
+    EXPECT_NE(std::string::npos,
+              result.errorText.find("the page is larger than the limit of 8388608 bytes: https://auctions.yahoo.co.jp" +
+                                    target))
+        << result.errorText;
+    EXPECT_FALSE(fs::exists(folder_ / "out.csv"));
 }
 
 } // namespace

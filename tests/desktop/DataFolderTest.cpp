@@ -105,6 +105,25 @@ TEST(DataFolderTest, TheUsersCopyIsMadeOnceAndKeptAfterwards)
     EXPECT_EQ("[Config]\r\n", ReadFileBytes(base.path + "db/lt.ini"));
 }
 
+// The first start's copy goes through a new file of its own: a link at the name the copy once took
+// ("lt_data.db.part") or at the store's name is never written through.
+TEST(DataFolderTest, TheFirstCopyWritesThroughNoLink)
+{
+    for (const char* name : {"lt_data.db.part", "lt_data.db.building"}) {
+        SCOPED_TRACE(name);
+        TempFolder tmp;
+        const std::string program = MakeInstalledLayout(tmp);
+        WriteFileBytes(tmp.File("victim"), "precious");
+        fs::create_directories(tmp.File("xdg/lotscope/db"));
+        fs::create_symlink(tmp.File("victim"), tmp.File(std::string("xdg/lotscope/db/") + name));
+        const desktop::BaseFolder base = desktop::PrepareBaseFolder(program, kRelative, {tmp.File("xdg"), tmp.Path()});
+        ASSERT_TRUE(base.ok) << base.error;
+        EXPECT_EQ("shipped store", ReadFileBytes(base.path + "db/lt_data.db"));
+        EXPECT_EQ("precious", ReadFileBytes(tmp.File("victim")));
+        EXPECT_TRUE(fs::is_symlink(base.path + "db/" + name));
+    }
+}
+
 TEST(DataFolderTest, AFolderThatCannotBeCreatedIsAClearError)
 {
     TempFolder tmp;

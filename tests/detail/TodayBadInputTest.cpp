@@ -12,6 +12,7 @@
 
 #include "engine/pages/today/TodayFleaReader.h"
 #include "engine/pages/today/TodayItemReader.h"
+#include "engine/pages/today/TodayJson.h"
 #include "engine/pages/today/TodaySellerReader.h"
 #include "tests/detail/TodaySamples.h"
 #include "web/Text.h"
@@ -171,6 +172,117 @@ TEST(TodayBadInputTest, SellerListWithAWrongTypeAtEveryKey)
             }
         }
     });
+}
+
+// One bad value in the text of the document, where a browser reads on: the value is repaired or
+// read as absent, and every other value of the page is read.
+struct BadValue
+{
+    const char* name;
+    std::string from;
+    std::string to;
+    const char* fieldUtf8; // the damaged field as written (code page 932 shown as UTF-8); null: not checked
+};
+
+const BadValue kBadTitles[] = {
+    {"lone high surrogate", "\"title\":\"", "\"title\":\"\\ud83d", "?"},
+    {"lone low surrogate", "\"title\":\"", "\"title\":\"\\ude00", "?"},
+    {"high surrogate before a letter", "\"title\":\"", "\"title\":\"\\ud83dA", "?A"},
+    {"invalid UTF-8", "\"title\":\"", "\"title\":\"\xff\xc0\xaf", "???"},
+    {"encoded surrogate", "\"title\":\"", "\"title\":\"\xed\xa0\xbd", "???"},
+    {"raw control byte", "\"title\":\"", "\"title\":\"\x01\x1f", ""},
+    {"raw line break", "\"title\":\"", "\"title\":\"\n", ""},
+    {"unknown escape", "\"title\":\"", "\"title\":\"\\x", "x"},
+};
+
+TEST(TodayBadInputTest, SellerListWithOneBadValueKeepsEveryOtherValue)
+{
+    const TodaySellerList baseline = ReadTodaySellerList(Page(todaysample::kSellerList), "s", kNow);
+    ASSERT_EQ(baseline.items.size(), 3u);
+    std::vector<BadValue> cases(std::begin(kBadTitles), std::end(kBadTitles));
+    cases.push_back({"number past a double", "\"price\":5000", "\"price\":1e400", ""});
+    cases.push_back({"negative number past a double", "\"price\":5000", "\"price\":-1e400", ""});
+    cases.push_back({"integer past 64 bits", "\"bidCount\":0", "\"bidCount\":123456789012345678901234", ""});
+    for (const BadValue& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The second item's value.
+        std::string document = todaysample::kSellerList;
+        const size_t second = document.find(c.from, document.find("w1190000012"));
+        ASSERT_NE(second, std::string::npos);
+        document.replace(second, c.from.size(), c.to);
+        const TodaySellerList list = ReadTodaySellerList(Page(document), "s", kNow);
+        EXPECT_TRUE(list.recognised);
+        ASSERT_EQ(list.items.size(), 3u);
+        EXPECT_EQ(ChangedFields(list.items[0], baseline.items[0]), 0);
+        EXPECT_EQ(ChangedFields(list.items[2], baseline.items[2]), 0);
+        EXPECT_LE(ChangedFields(list.items[1], baseline.items[1]), 1);
+        if (c.from == "\"title\":\"") {
+            EXPECT_EQ(web::Cp932ToUtf8(list.items[1][Title]), c.fieldUtf8 + std::string("OLYMPUS PEN-F"));
+        }
+        ExpectOneLineFields(list.items[1]);
+    }
+}
+
+TEST(TodayBadInputTest, ItemPageWithOneBadValueKeepsEveryOtherValue)
+{
+    ItemRecord baseline;
+    const TodayItemPage base = ReadTodayItemPage(Page(ItemDocument()), baseline);
+    ASSERT_TRUE(base.recognised);
+    std::vector<BadValue> cases(std::begin(kBadTitles), std::end(kBadTitles));
+    cases.push_back({"number past a double", "\"price\":3440", "\"price\":1e400", ""});
+    cases.push_back({"integer past 64 bits", "\"quantity\":1", "\"quantity\":99999999999999999999", ""});
+    for (const BadValue& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string item = todaysample::kItem;
+        const size_t at = item.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        item.replace(at, c.from.size(), c.to);
+        ItemRecord record;
+        const TodayItemPage page = ReadTodayItemPage(Page(ItemDocument(item)), record);
+        ASSERT_TRUE(page.recognised);
+        EXPECT_LE(ChangedFields(record, baseline), 1);
+        EXPECT_LE(ChangedFields(page.listing, base.listing), 1);
+        EXPECT_EQ(record[Description], baseline[Description]);
+        if (c.from == "\"title\":\"") {
+            EXPECT_EQ(web::Cp932ToUtf8(page.listing[Title]), c.fieldUtf8 + std::string("Nikon D750 ボディ \"美品\""));
+        }
+        ExpectOneLineFields(record);
+        ExpectOneLineFields(page.listing);
+    }
+}
+
+// The repair itself: what changes, and that a repaired text repairs to itself.
+TEST(TodayBadInputTest, RepairKeepsGoodTextAndMendsEachBadValue)
+{
+    struct Case
+    {
+        std::string text;
+        std::string repaired;
+    };
+    const Case cases[] = {
+        {R"({"a":"x\ud83d\ude00y","b":[1,-2.5e3,true,null]})", R"({"a":"x\ud83d\ude00y","b":[1,-2.5e3,true,null]})"},
+        {R"(["\ud83d"])", R"(["\uFFFD"])"},
+        {R"(["\ud83d\u0041"])", R"(["\uFFFD\u0041"])"},
+        {R"(["\udc00\ud800"])", R"(["\uFFFD\uFFFD"])"},
+        {R"(["\u12G"])", R"(["\uFFFDG"])"},
+        {"[\"a\xff"
+         "b\"]",
+         "[\"a\xef\xbf\xbd"
+         "b\"]"},
+        {"[\"\xe3\x81\x82\"]", "[\"\xe3\x81\x82\"]"},
+        {"[\"a\x01\tb\"]", "[\"ab\"]"},
+        {"[1,\x01 2]\xff", "[1,  2] "},
+        {"[1e400,-1e400,1e-400,18446744073709551615,18446744073709551616,-9223372036854775808]",
+         "[null,null,null,18446744073709551615,null,-9223372036854775808]"},
+        {R"(["\q\/"])", R"(["q\/"])"},
+        {"[\"end\\", "[\"end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string repaired = todayjson::RepairJsonText(c.text);
+        EXPECT_EQ(repaired, c.repaired);
+        EXPECT_EQ(todayjson::RepairJsonText(repaired), repaired);
+    }
 }
 
 TEST(TodayBadInputTest, SellerListCutDeepOrHuge)

@@ -150,6 +150,47 @@ TEST(CsvWriterTest, DetailedRunWritesFortyOneColumnsWithoutPageUrl)
     EXPECT_EQ(std::count(csv.begin(), csv.end(), ','), 40);
 }
 
+// Amounts no item can have below zero are written empty when a page gives a negative one; the total
+// rating may be negative and stays, and so does any value that is no negative number.
+TEST(CsvWriterTest, NegativeAmountsAreWrittenEmpty)
+{
+    struct Case
+    {
+        int field;
+        std::string value;
+        std::string kept; // what the record holds afterwards
+    };
+    const std::string fullWidthMinus = web::Sjis("−");
+    const Case cases[] = {
+        {engine::Bids, "-5", ""},
+        {engine::Quantity, "-1", ""},
+        {engine::CurrentPrice, "-100" + web::Sjis("円"), ""},
+        {engine::BuyNowPrice, " -1,000" + web::Sjis("円"), ""},
+        {engine::StartPrice, fullWidthMinus + "100" + web::Sjis("円"), ""},
+        {engine::ShippingCost, "-500" + web::Sjis("円"), ""},
+        {engine::GoodRatingRatio, "-3%", ""},
+        {engine::SellerRating, "-12", "-12"},
+        {engine::Bids, "-", "-"},
+        {engine::Bids, "0", "0"},
+        {engine::CurrentPrice, "3,440" + web::Sjis("円"), "3,440" + web::Sjis("円")},
+        {engine::Title, "-100", "-100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(web::Cp932ToUtf8(c.value));
+        engine::ItemRecord record;
+        record[c.field] = c.value;
+        engine::ClearNegativeAmounts(record);
+        EXPECT_EQ(record[c.field], c.kept);
+    }
+    // As the run writes a row.
+    RunFixture fixture;
+    engine::RunState& run = fixture.Start();
+    run.record[engine::AuctionId] = "n1";
+    run.record[engine::Bids] = "-5";
+    engine::WriteItemRow(run, true);
+    EXPECT_EQ(fixture.Csv().find("-5"), std::string::npos);
+}
+
 } // namespace
 
 namespace {

@@ -219,10 +219,12 @@ TEST_F(HostileSiteTest, HostileTransfersEndTheirPageInTimeAndWithinItsSize)
         EXPECT_EQ(engine::RunEndName(result.end), std::string(engine::RunEndName(c.end)));
         EXPECT_EQ(result.httpStatus, c.httpStatus);
         EXPECT_LT(seconds, c.maxSeconds);
-        // No page file and no part of one is left behind.
-        EXPECT_EQ(
-            std::distance(std::filesystem::directory_iterator(run.dir.Path()), std::filesystem::directory_iterator()),
-            1);
+        // No page file and no part of one is left behind; the CSV file only where the run found
+        // nothing (a failed run without rows leaves none).
+        for (const auto& entry : std::filesystem::directory_iterator(run.dir.Path())) {
+            EXPECT_EQ(entry.path().filename(), "out.csv");
+        }
+        EXPECT_EQ(std::filesystem::exists(run.job.outputPath), c.end == engine::RunEnd::NothingFound);
     }
     EXPECT_EQ(counter.Connections(), 0);
 }

@@ -163,6 +163,26 @@ TEST_F(OutputRunTest, OutputPathsTable)
          }},
         {"missing parent folder", d + "/gone/out.csv", [] { return true; }, engine::RunEnd::OutputError,
          [&] { EXPECT_FALSE(fs::exists(d + "/gone")); }},
+        // The user keeps it from being replaced, also from a run as root.
+        {"read-only file", d + "/readonly.csv",
+         [&] {
+             std::ofstream(d + "/readonly.csv") << "old";
+             return ::chmod((d + "/readonly.csv").c_str(), 0444) == 0;
+         },
+         engine::RunEnd::OutputError, [&] { EXPECT_EQ(ReadFileBytes(d + "/readonly.csv"), "old"); }},
+        // A name the file system takes, 250 bytes: its temporary name is shortened to fit.
+        {"250-byte name", d + "/" + std::string(246, 'n') + ".csv", [] { return true; }, engine::RunEnd::Done,
+         [&] { EXPECT_EQ(ReadFileBytes(d + "/" + std::string(246, 'n') + ".csv"), TwoRows()); }},
+        // The longest name, in characters of three bytes: never cut inside one.
+        {"255-byte name of Japanese",
+         d + "/" +
+             [] {
+                 std::string name;
+                 for (int i = 0; i < 84; ++i)
+                     name += "名";
+                 return name + "csv";
+             }(),
+         [] { return true; }, engine::RunEnd::Done, [] {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +236,46 @@ TEST_F(OutputRunTest, OlderFileStaysWhenTheRunHasNoRows)
     }
 }
 
+// A run that failed without writing a row leaves no file where there was none: a header alone
+// would look like an honest empty result.
+TEST_F(OutputRunTest, WithoutAnOlderFileAFailedRunLeavesNoFile)
+{
+    const std::string output = fixture.dir.File("out.csv");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        engine::RunEnd end;
+    };
+    const std::vector<Case> cases{
+        {"site unreachable", [&] { site.Stop(); }, engine::RunEnd::SiteUnreachable},
+        {"server error",
+         [&] {
+             site.SetPage(kSite, kTarget, {"busy", 503});
+         },
+         engine::RunEnd::SiteError},
+        {"unknown layout", [&] { site.SetPage(kSite, kTarget, {"<html><body>maintenance</body></html>"}); },
+         engine::RunEnd::LayoutNotRecognised},
+        {"cancelled before the first row",
+         [&] { fixture.host.onCall = [this](const std::string&) { fixture.control.stopRequested = true; }; },
+         engine::RunEnd::Cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.Stop();
+        ASSERT_TRUE(site.Start());
+        site.ExportEnvironment();
+        site.SetPage(kSite, kTarget, {SearchPage(2)});
+        fixture.host.onCall = nullptr;
+        fixture.control.stopRequested = false;
+        c.arrange();
+        const engine::RunResult result = Run(output);
+        EXPECT_STREQ(engine::RunEndName(result.end), engine::RunEndName(c.end));
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(Names(fixture.dir.Path()), std::vector<std::string>{"db"});
+    }
+}
+
 TEST_F(OutputRunTest, WithoutAnOlderFileNothingFoundLeavesTheHeader)
 {
     site.SetPage(kSite, kTarget, {SearchPage(0)});
@@ -238,17 +298,27 @@ TEST_F(OutputRunTest, CancelledRunWithRowsReplacesTheOlderFile)
     EXPECT_EQ(ReadFileBytes(older), engine::SimpleHeader() + "\r\n" + web::Utf8ToCp932(SimpleRowFor("x1")));
 }
 
-TEST_F(OutputRunTest, ReplacedFileKeepsItsPermissions)
+TEST_F(OutputRunTest, ReplacedFileKeepsItsPermissionsAndOwner)
 {
     const std::string older = fixture.dir.File("out.csv");
     std::ofstream(older) << "old";
     ::chmod(older.c_str(), 0640);
+    // Another user's file, replaced by a run as root: it stays that user's.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(older.c_str(), 1000, 1000), 0);
+    }
     ASSERT_EQ(Run(older).end, engine::RunEnd::Done);
     struct stat info
     {
     };
     ASSERT_EQ(::stat(older.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFileBytes(older), TwoRows());
+    if (root) {
+        EXPECT_EQ(info.st_uid, 1000u);
+        EXPECT_EQ(info.st_gid, 1000u);
+    }
 }
 
 TEST_F(OutputRunTest, LeftoverOfAKilledRunIsNeitherReusedNorTouched)

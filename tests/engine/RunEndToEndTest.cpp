@@ -232,7 +232,8 @@ TEST_F(RunEndToEndTest, StopBeforeTheFirstSearchIsNotUnreachable)
     Run();
 
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(CsvUtf8(), kSimpleHeader);
+    // Without a row, a cancelled run leaves no file where there was none.
+    EXPECT_FALSE(std::filesystem::exists(fixture.job.outputPath));
     ExpectEndedCleanly(engine::RunEnd::Cancelled);
 }
 
@@ -246,7 +247,8 @@ TEST_F(RunEndToEndTest, UnreachableSiteReportsNine)
     Run();
 
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(CsvUtf8(), kSimpleHeader);
+    // A failed run leaves no file where there was none: a header alone would look like an empty result.
+    EXPECT_FALSE(std::filesystem::exists(fixture.job.outputPath));
     EXPECT_EQ(fixture.host.CallsStartingWith("Status"),
               (std::vector<std::string>{"Status 分類 : A - 0/約0件 取得中", "Status 分類 : B - 0/約0件 取得中"}));
     ExpectEndedCleanly(engine::RunEnd::SiteUnreachable);
@@ -441,7 +443,10 @@ TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
         const engine::RunResult& result = fixture.control.result;
         EXPECT_STREQ(engine::RunEndName(result.end), engine::RunEndName(c.end));
         const std::vector<std::string> rows = SplitLines(CsvUtf8());
-        EXPECT_EQ(rows.size(), static_cast<size_t>(c.rows) + 1);
+        // A failed run without a row leaves no file where there was none.
+        const bool header = c.rows > 0 || c.end == engine::RunEnd::NothingFound;
+        EXPECT_EQ(rows.size(), header ? static_cast<size_t>(c.rows) + 1 : 0u);
+        EXPECT_EQ(std::filesystem::exists(fixture.job.outputPath), header);
         if (c.end == engine::RunEnd::LayoutNotRecognised) {
             EXPECT_EQ(result.address, "https://" + kSite + target);
             EXPECT_EQ(result.path, kept);

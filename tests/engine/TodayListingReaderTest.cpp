@@ -386,4 +386,40 @@ TEST(TodayReader, BrokenInputKeepsWhatItCanRead)
     EXPECT_EQ(reading.cards[0].record[engine::Title], "");
 }
 
+// A NUL byte inside one attribute of the card costs at most the field that attribute gives: the
+// parse reads on past it, as a browser does, and every later field of the card is still read.
+TEST(TodayReader, NulInAnAttributeCostsAtMostItsOwnField)
+{
+    const std::string card = Card2026({});
+    const auto clean = engine::ReadResultPage(TodayPage("1件", {card}));
+    ASSERT_EQ(clean.cards.size(), 1u);
+    size_t attributes = 0;
+    for (size_t quote = card.find("=\""); quote != std::string::npos; quote = card.find("=\"", quote + 2)) {
+        const size_t nameStart = card.rfind(' ', quote) + 1;
+        const size_t valueEnd = card.find('"', quote + 2);
+        if (valueEnd == quote + 2)
+            continue; // an empty value has no inside
+        ++attributes;
+        std::string broken = card;
+        broken.insert(quote + 3, 1, '\0');
+        SCOPED_TRACE(card.substr(nameStart, quote - nameStart));
+        const auto reading = engine::ReadResultPage(TodayPage("1件", {broken}));
+        ExpectColumnsInPlace(reading);
+        // An ID cut by the NUL is no usable ID, and a card class cut by it ("P\uFFFDroduct") marks no
+        // card: the card goes, as a browser's script would not find it either.
+        const std::string value = card.substr(quote + 2, valueEnd - quote - 2);
+        if (reading.cards.empty() &&
+            (value.find(clean.cards[0].record[engine::AuctionId]) != std::string::npos || value == "Product"))
+            continue;
+        ASSERT_EQ(reading.cards.size(), 1u);
+        int lost = 0;
+        for (size_t field = 0; field < engine::FieldCount; ++field) {
+            if (!clean.cards[0].record.fields[field].empty() && reading.cards[0].record.fields[field].empty())
+                ++lost;
+        }
+        EXPECT_LE(lost, 1);
+    }
+    EXPECT_GE(attributes, 8u);
+}
+
 } // namespace

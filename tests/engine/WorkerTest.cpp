@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -44,8 +45,11 @@ TEST(WorkerTest, ErrorInsideTheRunStillEndsIt)
     EXPECT_FALSE(fixture.control.running.load());
     EXPECT_EQ(ReadFileBytes(fixture.settings.tempPagePath), "old page");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Reset 1", "Step", "End"}));
-    // The header reached the file and the file was closed.
-    EXPECT_EQ(ReadFileBytes(fixture.job.outputPath), engine::SimpleHeader() + "\r\n");
+    // No row: the run that failed leaves no file where there was none, and no temporary file.
+    EXPECT_FALSE(std::filesystem::exists(fixture.job.outputPath));
+    for (const auto& entry : std::filesystem::directory_iterator(fixture.dir.Path())) {
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
 }
 
 TEST(WorkerTest, RunningIsSetDuringTheRunAndClearedBeforeTheEndCall)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -256,6 +257,37 @@ TEST_F(CompletionTest, OffersEveryOptionThatHelpNames)
         named.insert(it->str());
     const std::vector<std::string> offered = Complete("lotscope-cli ''");
     EXPECT_EQ(std::vector<std::string>(named.begin(), named.end()), offered);
+}
+
+// A program whose category list holds hostile names: the completion offers only the IDs of digits
+// and runs nothing it read, whatever a name holds.
+TEST_F(CompletionTest, EvaluatesNothingThatTheProgramPrints)
+{
+    using List = std::vector<std::string>;
+    const std::string marker = folder_->File("ran");
+    const std::string fake = folder_->File("hostile-cli");
+    {
+        std::ofstream script(fake);
+        script << "#!/bin/sh\n"
+                  "if [ \"$2\" = 1 ]; then\n"
+                  "  printf 'x\\n0\\tok (23557)\\n1\\t$(touch " +
+                      marker + ") (2355)\\n2\\tx (235`touch " + marker +
+                      "`)\\n'\n"
+                      "else\n"
+                      "  printf '0\\tnone\\n1\\tname\\n$(touch " +
+                      marker + ")\\tline\\n`touch " + marker +
+                      "`\\tx\\n2*\\tglob\\n2 3\\tblank\\n21\\tend\\n'\n"
+                      "fi\n";
+    }
+    fs::permissions(fake, fs::perms::owner_all);
+    for (const std::string& cur : {std::string("2"), std::string("'$(touch " + marker + ")'")}) {
+        SCOPED_TRACE(cur);
+        const List offered = Complete("'" + fake + "' --category " + cur);
+        EXPECT_EQ(cur == "2" ? (List{"21"}) : List{}, offered);
+    }
+    EXPECT_EQ((List{"0,2355", "0,23557"}), Complete("'" + fake + "' --category 1 --sub 0,235"));
+    EXPECT_EQ(List{}, Complete("'" + fake + "' --category '$(touch " + marker + ")' --sub ''"));
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 } // namespace

@@ -196,12 +196,19 @@ TEST(IniFile, FailedWritesReturnFalseAndKeepTheOldFile)
     EXPECT_FALSE(WriteIniString(folder.File("dir.ini"), "Config", "Word", "x"));
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.ini")));
 
-    // The new text cannot be put in place: the old file stays as it was.
+    // The new text goes into a new file of its own name: whatever stands at the name an earlier
+    // version used ("lt.ini.new", a folder or a link) neither stops the save nor is written through.
     const std::string path = folder.File("lt.ini");
     WriteFileBytes(path, "[Config]\r\nWord=old\r\n");
     std::filesystem::create_directory(path + ".new");
-    EXPECT_FALSE(WriteIniString(path, "Config", "Word", "new"));
-    EXPECT_EQ(ReadFileBytes(path), "[Config]\r\nWord=old\r\n");
+    EXPECT_TRUE(WriteIniString(path, "Config", "Word", "new"));
+    EXPECT_EQ(ReadFileBytes(path), "[Config]\r\nWord=new\r\n");
+    WriteFileBytes(folder.File("victim"), "precious");
+    std::filesystem::remove(path + ".new");
+    std::filesystem::create_symlink(folder.File("victim"), path + ".new");
+    EXPECT_TRUE(WriteIniString(path, "Config", "Word", "newer"));
+    EXPECT_EQ(ReadFileBytes(folder.File("victim")), "precious");
+    EXPECT_EQ(ReadFileBytes(path), "[Config]\r\nWord=newer\r\n");
 }
 
 TEST(IniFile, SavingThroughALinkReplacesTheLinkedFile)

@@ -28,6 +28,14 @@ TEST(IsSiteAddress, TakesOnlyTheSitesHostsForEachKindOverHttpOrHttps)
         {"https://auctions.yahooapis.jp/v1/public/items/x1/shipments?a=1", AddressKind::Shipments, true},
         {"https://auctions.yahoo.co.jp/search/search?&va=x&mode=2", AddressKind::SearchPage, true},
         {"http://127.0.0.1:8080/any", AddressKind::Any, true},
+        {"http://auctions.yahoo.co.jp/", AddressKind::Category, true},
+        {"https://auctions.yahoo.co.jp/category/list/23336/", AddressKind::Category, true},
+        {"http://category.auctions.yahoo.co.jp/jp/23336-catlist.html", AddressKind::Category, true},
+        // The category rebuilds follow no redirect off the site.
+        {"http://127.0.0.1:8080/internal", AddressKind::Category, false},
+        {"https://localhost:8443/internal", AddressKind::Category, false},
+        {"https://auctions.yahoo.co.jp:8443/", AddressKind::Category, false},
+        {"https://auctions.c.yimg.jp/category/list/1/", AddressKind::Category, false},
         // The host of another kind.
         {"https://auctions.c.yimg.jp/jp/auction/x1", AddressKind::ItemPage, false},
         {"https://page.auctions.yahoo.co.jp/a.jpg", AddressKind::Image, false},

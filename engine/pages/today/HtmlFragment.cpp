@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
@@ -112,6 +113,19 @@ void FragmentParser::Parse(std::string_view fragment, FragmentHandler& handler)
 {
     if (!context_ || fragment.empty())
         return;
+    // libxml2 ends an attribute value, and with it the rest of the tag's reading, at a NUL byte; a
+    // browser reads it as U+FFFD and goes on. So does this parse, on a copy made only when needed.
+    std::string withoutNul;
+    if (fragment.find('\0') != std::string_view::npos) {
+        withoutNul.reserve(fragment.size() + 16);
+        for (const char byte : fragment) {
+            if (byte == '\0')
+                withoutNul += "\xEF\xBF\xBD";
+            else
+                withoutNul += byte;
+        }
+        fragment = withoutNul;
+    }
     const int size = static_cast<int>(std::min<size_t>(fragment.size(), INT_MAX));
     ParseState state;
     state.handler = &handler;

@@ -21,7 +21,8 @@ using Array = simdjson::dom::array;
 class Document
 {
   public:
-    // False when the text is not one JSON value (cut, not JSON, invalid UTF-8, too deep).
+    // False when the text is not one JSON value (cut, not JSON, too deep). A text that fails as it
+    // stands is read again repaired (RepairJsonText): one bad value costs that value, not the page.
     bool Parse(std::string_view json);
     Element Root() const { return root_; }
 
@@ -29,6 +30,14 @@ class Document
     simdjson::dom::parser parser_;
     Element root_;
 };
+
+// The text as a browser would take it, made valid for a strict parser: a lone surrogate escape
+// becomes \uFFFD, bytes that are not UTF-8 become U+FFFD, raw control bytes in strings are passed
+// over (between values, they and any byte above ASCII read as a blank), a backslash before a character that
+// cannot be escaped is dropped, and a number outside the range of a double (1e400) or of a 64-bit
+// integer becomes null, so that it reads as absent. Everything else is kept byte for byte; a
+// repaired text repairs to itself.
+std::string RepairJsonText(std::string_view json);
 
 // The element at a path of object members; nothing when a step is missing or not an object.
 std::optional<Element> At(Element from, std::initializer_list<std::string_view> path);
