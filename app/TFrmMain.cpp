@@ -1,5 +1,6 @@
-// The main window: its controls, start-up, the category chooser and tree, the run start, the run's
-// host calls, the run end and the settings file.
+// The main window: start-up and close, the run start and stop, the run's host calls and its end; the
+// search form (SearchForm), the category chooser (CategoryChooser), the outcome messages
+// (RunMessages) and the rebuild buttons (RebuildButton) live in their own files.
 #include "app/TFrmMain.h"
 
 #include <algorithm>
@@ -25,11 +26,18 @@
 
 #include "app/CategoryChildrenLoader.h"
 #include "app/CategoryChildrenOnDemand.h"
+#include "app/CategoryChooser.h"
 #include "app/Dialogs.h"
+#include "app/FormText.h"
+#include "app/HintStyle.h"
+#include "app/RunMessages.h"
+#include "app/SearchForm.h"
 #include "app/SpacedRowDelegate.h"
 #include "app/StatusTexts.h"
+#include "app/SubCategoryRebuild.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
+#include "app/TopCategoryRebuild.h"
 #include "category/CategoryBuilder.h"
 #include "category/CategoryTree.h"
 #include "category/ChosenSearches.h"
@@ -47,89 +55,6 @@ const char* const kDatabaseRelativePath = "db/lt_data.db";
 const char* const kTempPageRelativePath = "db/tmp.dat";
 const char* const kBuilderPageRelativePath = "tmp.dat";
 
-constexpr int kExpandTag = 1;
-
-QString FromCp932(const std::string& text)
-{
-    return QString::fromStdString(web::Cp932ToUtf8(text));
-}
-
-std::string ToCp932(const QString& text)
-{
-    return web::Utf8ToCp932(text.toStdString());
-}
-
-// The text without blanks and control characters (code 32 or less) at both ends.
-QString Trimmed(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= 32)
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-std::string FileSystemPath(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-// ".csv" compared with ASCII letters folded only; no extension counts as a different one.
-bool HasCsvExtension(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString suffix = name.mid(dot);
-    if (suffix.size() != 4)
-        return false;
-    const char16_t expected[] = u".csv";
-    for (int i = 0; i < 4; ++i) {
-        char16_t c = suffix.at(i).unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != expected[i])
-            return false;
-    }
-    return true;
-}
-
-// Hints that appear at once and stay for a minute. The help icons keep their colours while their
-// group box is locked for a run, as the design's images do.
-class HintStyle : public QProxyStyle
-{
-  public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == QStyle::SH_ToolTip_WakeUpDelay)
-            return 1;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
-    {
-        if (mode == QIcon::Disabled)
-            return pixmap;
-        return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
-    }
-};
-
-// A simple RAII counter for the programmatic check changes of the tree.
-class Updating
-{
-  public:
-    explicit Updating(int& counter) : counter(counter) { ++counter; }
-    ~Updating() { --counter; }
-    Updating(const Updating&) = delete;
-    Updating& operator=(const Updating&) = delete;
-
-  private:
-    int& counter;
-};
-
 } // namespace
 
 TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
@@ -140,12 +65,10 @@ TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
 {
     setupUi(this);
     move(0, 0);
-    chkCondition[1] = chkCondition1;
-    chkCondition[2] = chkCondition2;
-    chkCondition[3] = chkCondition3;
-    chkCondition[4] = chkCondition4;
-    chkCondition[5] = chkCondition5;
-    chkCondition[6] = chkCondition6;
+    form = std::make_unique<SearchForm>(static_cast<Ui::FrmMain&>(*this));
+    chooser =
+        std::make_unique<CategoryChooser>(CategoryChooser::Controls{cmbCtgr, TreeView, chkItem, spbExpand, spbCollapse, btnCtgrRefresh},
+                                          store, [this](const QString& message) { ShowError(message); });
     SetFontPixelSizes();
     TreeView->setItemDelegate(new SpacedRowDelegate(TreeView));
     PrepareHelpIcons();
@@ -213,22 +136,18 @@ void TFrmMain::ConnectHandlers()
     connect(btnCancel, &QPushButton::clicked, this, &TFrmMain::btnCancelClick);
     connect(btnClear, &QPushButton::clicked, this, &TFrmMain::btnClearClick);
     connect(btnDirPath, &QPushButton::clicked, this, &TFrmMain::btnDirPathClick);
-    // A check box's handler runs on every change of state, by the user or by code.
-    connect(chkSeller, &QCheckBox::toggled, this, &TFrmMain::chkSellerClick);
-    connect(chkImgSave, &QCheckBox::toggled, this, &TFrmMain::chkImgSaveClick);
-    connect(chkItem, &QCheckBox::toggled, this, &TFrmMain::chkItemClick);
-    // A list's handler runs only when the user chooses an item.
-    connect(cmbPrice, &QComboBox::activated, this, &TFrmMain::cmbPriceClick);
-    connect(cmbCtgr, &QComboBox::activated, this, &TFrmMain::cmbCtgrClick);
-    connect(spbExpand, &QToolButton::clicked, this, [this] { spbButtonClick(spbExpand); });
-    connect(spbCollapse, &QToolButton::clicked, this, [this] { spbButtonClick(spbCollapse); });
-    connect(TreeView, &QTreeWidget::itemChanged, this, &TFrmMain::TreeViewItemChanged);
+    form->Connect(this);
+    chooser->Connect(this);
+    // What the store does not know of the chosen category is read from the site (TFrmMainTree.cpp).
+    chooser->treeFilled = [this] { OnTreeFilled(); };
     // Every change of a box, by the user or by code, counts the ticks again.
     connect(TreeView, &QTreeWidget::itemChanged, this, [this] { UpdateTickCount(); });
     connect(TreeView, &QTreeWidget::itemExpanded, this, &TFrmMain::TreeViewItemExpanded);
     connect(btnCtgrRefresh, &QPushButton::clicked, this, &TFrmMain::btnCtgrRefreshClick);
-    connect(btnGetCategory, &QPushButton::clicked, this, &TFrmMain::btnGetCategoryClick);
-    connect(btnGetCategory2, &QPushButton::clicked, this, &TFrmMain::btnGetCategory2Click);
+    // The developer buttons that rebuild the category store (children of the window).
+    const std::string builderPage = FileSystemPath(baseFolder + QLatin1String(kBuilderPageRelativePath));
+    new TopCategoryRebuild(btnGetCategory, this, lblStatus, dialogs, store, builderPage);
+    new SubCategoryRebuild(btnGetCategory2, this, lblStatus, dialogs, store, builderPage);
 }
 
 void TFrmMain::FormCreate()
@@ -345,185 +264,21 @@ void TFrmMain::SetHintsEnabled(bool enabled)
         icon->setToolTip(enabled ? icon->property("hint").toString() : QString());
 }
 
-// ---- Category chooser and tree ----
+// ---- Category chooser (CategoryChooser) ----
 
 void TFrmMain::FillCategoryCombo()
 {
-    cmbCtgr->clear();
-    std::vector<std::string> names;
-    std::string error;
-    if (!store.TopCategoryNames(names, error)) {
-        storeError = QString::fromStdString(error);
-        return;
-    }
-    for (const std::string& name : names)
-        cmbCtgr->addItem(FromCp932(name));
-    if (cmbCtgr->count() > 0)
-        cmbCtgr->setCurrentIndex(0);
+    const QString error = chooser->FillCombo();
+    if (!error.isEmpty())
+        storeError = error;
 }
 
-// The tree of the chosen top category from the store; a category whose children the store does
-// not hold is read from the site (TFrmMainTree.cpp), and whatever was being read for the choice
-// before is dropped.
 void TFrmMain::FillCategoryTree()
 {
-    Updating updating(treeUpdating);
-    CancelCategoryRead();
-    pendingTicks.reset();
-    BuildTreeNodes();
-    UpdateTickCount();
-    StartCategoryRead();
-}
-
-// The tree, the select-all box, the expand and collapse buttons and the refresh work only with a
-// top category.
-void TFrmMain::EnableCategoryTree(bool enabled)
-{
-    for (QWidget* widget : std::initializer_list<QWidget*>{TreeView, chkItem, spbCollapse, spbExpand, btnCtgrRefresh})
-        widget->setEnabled(enabled);
-}
-
-QTreeWidgetItem* TFrmMain::NodeAt(int index) const
-{
-    if (index < 0 || index >= NodeCount())
-        return nullptr;
-    return nodes[static_cast<size_t>(index)];
-}
-
-bool TFrmMain::IsNodeChecked(QTreeWidgetItem* node) const
-{
-    return node->checkState(0) != Qt::Unchecked;
-}
-
-void TFrmMain::SetNodeChecked(QTreeWidgetItem* node, bool checked)
-{
-    Updating updating(treeUpdating);
-    node->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-}
-
-void TFrmMain::UpdateParentCheck(QTreeWidgetItem* node, bool checked)
-{
-    QTreeWidgetItem* parent = node->parent();
-    if (!parent)
-        return;
-    if (!checked) {
-        SetNodeChecked(parent, false);
-        return;
-    }
-    for (int i = 0; i < parent->childCount(); ++i) {
-        if (!IsNodeChecked(parent->child(i)))
-            return;
-    }
-    SetNodeChecked(parent, true);
-}
-
-void TFrmMain::CheckNodeWithFamily(QTreeWidgetItem* node, bool checked)
-{
-    SetNodeChecked(node, checked);
-    UpdateParentCheck(node, checked);
-    for (int i = 0; i < node->childCount(); ++i)
-        SetNodeChecked(node->child(i), checked);
-}
-
-void TFrmMain::SyncSelectAllBox()
-{
-    const bool allChecked = !nodes.empty() && std::all_of(nodes.begin(), nodes.end(),
-                                                          [this](QTreeWidgetItem* n) { return IsNodeChecked(n); });
-    const QSignalBlocker detached(chkItem);
-    if (chkItem->isChecked() && !allChecked)
-        chkItem->setChecked(false);
-    else if (!chkItem->isChecked() && allChecked)
-        chkItem->setChecked(true);
-}
-
-// The tree has toggled a box (a click on the box, or Space on the selected node): apply the family
-// rules to the new state. Changes made here are not user toggles and are ignored.
-void TFrmMain::TreeViewItemChanged(QTreeWidgetItem* node, int column)
-{
-    if (treeUpdating > 0 || column != 0)
-        return;
-    CheckNodeWithFamily(node, IsNodeChecked(node));
-    SyncSelectAllBox();
-}
-
-void TFrmMain::SelectNode(QTreeWidgetItem* node)
-{
-    TreeView->setCurrentItem(node);
-}
-
-void TFrmMain::cmbCtgrClick()
-{
-    FillCategoryTree();
-    chkItem->setChecked(false);
-    if (!nodes.empty()) {
-        SelectNode(nodes.front());
-        TreeView->setFocus();
-    }
-}
-
-void TFrmMain::chkItemClick()
-{
-    const bool checked = chkItem->isChecked();
-    for (QTreeWidgetItem* node : nodes)
-        SetNodeChecked(node, checked);
-}
-
-void TFrmMain::spbButtonClick(QObject* sender)
-{
-    auto* button = qobject_cast<QToolButton*>(sender);
-    if (!button || nodes.empty())
-        return;
-    TreeView->setUpdatesEnabled(false);
-    if (button->property("tag").toInt() == kExpandTag)
-        TreeView->expandAll();
-    else
-        TreeView->collapseAll();
-    TreeView->setUpdatesEnabled(true);
-    SelectNode(nodes.front());
-    TreeView->scrollToItem(nodes.front(), QAbstractItemView::PositionAtTop);
-    TreeView->setFocus();
+    chooser->FillTree();
 }
 
 // ---- Search form ----
-
-void TFrmMain::chkSellerClick()
-{
-    ApplySellerModeRule();
-}
-
-void TFrmMain::chkImgSaveClick()
-{
-    ApplyImageFolderRule();
-}
-
-void TFrmMain::cmbPriceClick()
-{
-    ApplyPriceKindRule();
-}
-
-// The seller ID is typed only in seller mode; its text stays when the edit is disabled.
-void TFrmMain::ApplySellerModeRule()
-{
-    const bool checked = chkSeller->isChecked();
-    txtSeller->setEnabled(checked);
-    lblSell->setEnabled(checked);
-}
-
-// The image folder is chosen only when images are saved; its text stays when it is disabled.
-void TFrmMain::ApplyImageFolderRule()
-{
-    const bool checked = chkImgSave->isChecked();
-    txtDirPath->setEnabled(checked);
-    btnDirPath->setEnabled(checked);
-}
-
-// The price bounds are typed only with a price kind; their texts stay when they are disabled.
-void TFrmMain::ApplyPriceKindRule()
-{
-    const bool priced = cmbPrice->currentIndex() == 1 || cmbPrice->currentIndex() == 2;
-    for (QWidget* widget : std::initializer_list<QWidget*>{priceMinEdit, priceMaxEdit, lblPrice2, lblPriceBar})
-        widget->setEnabled(priced);
-}
 
 void TFrmMain::txtWordDblClick()
 {
@@ -546,33 +301,12 @@ void TFrmMain::btnActionClick()
     // The tree may change under the ticks while a category is read.
     if (CategoryReadGoing())
         return;
-    engine::SearchJob job;
-    job.keyword = ToCp932(Trimmed(txtWord->text()));
-    job.buyKind = cmbBuy->currentIndex();
-    job.priceKind = cmbPrice->currentIndex();
-    job.priceMin = ToCp932(Trimmed(priceMinEdit->text()));
-    job.priceMax = ToCp932(Trimmed(priceMaxEdit->text()));
-    job.itemStatus = cmbStatus->currentIndex();
-    job.sellerKind = cmbSeller->currentIndex();
-    job.sortOrder = cmbOrder->currentIndex();
-    for (int i = 1; i <= 6; ++i)
-        job.conditions[static_cast<size_t>(i)] = chkCondition[i]->isChecked();
-    job.withDetail = chkDetail->isChecked();
-    job.sellerMode = chkSeller->isChecked();
-    job.sellerId = ToCp932(Trimmed(txtSeller->text()));
-    job.saveImages = chkImgSave->isChecked();
-    job.imageDir = FileSystemPath(Trimmed(txtDirPath->text()));
-    job.topCategory = cmbCtgr->currentIndex();
-    job.topCategoryName = ToCp932(cmbCtgr->currentText());
+    engine::TypedSearchText typed;
+    engine::SearchJob job = form->Job(typed);
 
     const std::string priceMinBefore = job.priceMin;
     const std::string priceMaxBefore = job.priceMax;
     const std::string imageDirBefore = job.imageDir;
-    // The keyword and the seller ID are checked in their typed form: what code page 932 cannot hold
-    // is refused, never searched for as "?".
-    engine::TypedSearchText typed;
-    typed.keyword = Trimmed(txtWord->text()).toStdString();
-    typed.sellerId = Trimmed(txtSeller->text()).toStdString();
     const engine::JobCheckResult check = engine::CheckSearchJob(job, typed, [](const std::string& folder) {
         return QFileInfo(QFile::decodeName(QByteArray::fromStdString(folder))).isDir();
     });
@@ -583,14 +317,7 @@ void TFrmMain::btnActionClick()
     }
     // The list of chosen tree positions is built once the keyword and price checks have passed.
     if (!job.sellerMode && (check.ok || check.failedStep >= 6)) {
-        subCategories.clear();
-        for (int i = 0; i < NodeCount(); ++i) {
-            QTreeWidgetItem* node = nodes[static_cast<size_t>(i)];
-            if (node->parent() && IsNodeChecked(node->parent()))
-                continue;
-            if (IsNodeChecked(node))
-                subCategories += std::to_string(i) + ",";
-        }
+        subCategories = chooser->Ticks();
     }
     if (!check.ok) {
         ShowError(QString::fromStdString(check.message));
@@ -604,7 +331,6 @@ void TFrmMain::btnActionClick()
         suffix = QStringLiteral("_") + cmbCtgr->currentText().remove(QLatin1Char('/'));
     outputPath = QStringLiteral("ヤフオク商品一覧") + suffix + QStringLiteral(".csv");
 
-    // The form is checked: the ticks are searched from here, whatever is read for the tree later.
     const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
                                                 QStringLiteral("CSVファイル (*.csv)"), lastFolder);
     if (chosen.isEmpty())
@@ -675,7 +401,7 @@ void TFrmMain::ResolveSearches(engine::SearchJob& job)
 {
     category::ChosenSearches chosen;
     std::string error;
-    category::ResolveChosenSearches(job.sellerMode ? std::string() : subCategories, categoryNodes, store,
+    category::ResolveChosenSearches(job.sellerMode ? std::string() : subCategories, CategoryNodes(), store,
                                     job.topCategory, chosen, error);
     job.topCategoryCode = chosen.topCategoryCode;
     job.searches = engine::SearchTargetsOf(chosen.searches);
@@ -774,46 +500,28 @@ void TFrmMain::StopRunForClose()
     // Otherwise the worker has finished its work and its final call, on the way, ends the application.
 }
 
-RunOutcome TFrmMain::OutcomeOf(engine::RunEnd end)
-{
-    switch (end) {
-    case engine::RunEnd::Done:
-        return RunOutcome::Completed;
-    case engine::RunEnd::NothingFound:
-        return RunOutcome::NothingFound;
-    case engine::RunEnd::Cancelled:
-        return RunOutcome::Cancelled;
-    case engine::RunEnd::SiteUnreachable:
-        return RunOutcome::SiteUnreachable;
-    case engine::RunEnd::SiteError:
-        return RunOutcome::SiteError;
-    case engine::RunEnd::OutputError:
-        return RunOutcome::OutputFileFailed;
-    case engine::RunEnd::LayoutNotRecognised:
-        return RunOutcome::LayoutNotRecognised;
-    case engine::RunEnd::InternalError:
-        return RunOutcome::InternalError;
-    }
-    return RunOutcome::InternalError;
-}
-
 void TFrmMain::FinishRun(RunOutcome runOutcome)
 {
     if (busyCursorShown) {
         QApplication::restoreOverrideCursor();
         busyCursorShown = false;
     }
+    if (runOutcome == RunOutcome::CloseRequested || runOutcome == RunOutcome::CloseConfirmed) {
+        btnCancel->setEnabled(false);
+        SaveSettings();
+        EndApplication();
+        return;
+    }
     // The status line tells the end before any box asks or tells, and keeps telling it after.
     const QString endText =
         QString::fromStdString(RunEndStatusText(runOutcome, control ? control->result : engine::RunResult{}));
     lblStatus->setText(endText);
     lblStatus->repaint();
-    switch (runOutcome) {
-    case RunOutcome::Completed:
+    const RunMessage message = MessageOf(runOutcome, runResult);
+    if (message.icon == MessageIcon::Question) {
         QApplication::beep();
         QApplication::alert(this);
-        if (dialogs.Question(this, QStringLiteral("処理確認"),
-                             QStringLiteral("商品情報の取得が完了しました。\n保存したファイルを開きますか？"), true)) {
+        if (dialogs.Question(this, message.caption, message.text, true)) {
             if (QFileInfo::exists(outputPath)) {
                 // Where no program takes CSV files, the user is told where the file is.
                 if (!dialogs.OpenDocument(outputPath)) {
@@ -826,46 +534,8 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
             } else
                 ShowError(QStringLiteral("該当するファイルが見つかりませんでした。"));
         }
-        break;
-    case RunOutcome::NothingFound:
-        dialogs.Information(this, QStringLiteral("検索終了"),
-                            QStringLiteral("該当する商品情報は見つかりませんでした。"));
-        break;
-    case RunOutcome::CloseRequested:
-    case RunOutcome::CloseConfirmed:
-        btnCancel->setEnabled(false);
-        SaveSettings();
-        EndApplication();
-        return;
-    case RunOutcome::SiteUnreachable:
-        if (runResult.pageTooLarge)
-            ShowError(QStringLiteral("ページが大きすぎます。\r\n%1").arg(QString::fromStdString(runResult.address)));
-        else
-            ShowError(QStringLiteral(
-                "サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
-        break;
-    case RunOutcome::OutputFileFailed:
-        ShowError(QStringLiteral("保存先のファイルを作成できませんでした。"));
-        break;
-    case RunOutcome::SiteError:
-        ShowError(QStringLiteral("サイトがエラーを返しました（HTTP %1）。\n時間をおいて再度お試しください。")
-                      .arg(runResult.httpStatus));
-        break;
-    case RunOutcome::LayoutNotRecognised: {
-        QString text =
-            QStringLiteral("取得したページの形式を認識できませんでした。\nサイトの仕様が変更された可能性があります。");
-        // The page is kept for the user to send in: the box says where.
-        if (!runResult.path.empty())
-            text += QStringLiteral("\n取得したページは %1 に保存されました。")
-                        .arg(QFile::decodeName(QByteArray::fromStdString(runResult.path)));
-        ShowError(text);
-        break;
-    }
-    case RunOutcome::InternalError:
-        ShowError(QString::fromStdString(runResult.message));
-        break;
-    case RunOutcome::Cancelled:
-        break;
+    } else if (message.icon == MessageIcon::Information) {
+        dialogs.Information(this, message.caption, message.text);
     }
     if (taskbarAvailable)
         SetTaskbarProgressState(tbpsNone);
@@ -886,7 +556,7 @@ void TFrmMain::LockFormForRun()
     for (QWidget* widget : std::initializer_list<QWidget*>{grp01, grp02, grp03, lblCtgr, cmbCtgr})
         widget->setEnabled(false);
     SetHintsEnabled(false);
-    EnableCategoryTree(false);
+    chooser->Enable(false);
 }
 
 void TFrmMain::UnlockFormAfterRun()
@@ -897,10 +567,10 @@ void TFrmMain::UnlockFormAfterRun()
     for (QWidget* widget : std::initializer_list<QWidget*>{grp01, grp02, grp03, lblCtgr, cmbCtgr})
         widget->setEnabled(true);
     SetHintsEnabled(true);
-    ApplyPriceKindRule();
-    EnableCategoryTree(cmbCtgr->currentIndex() > 0);
-    ApplySellerModeRule();
-    ApplyImageFolderRule();
+    form->ApplyPriceKindRule();
+    chooser->Enable(cmbCtgr->currentIndex() > 0);
+    form->ApplySellerModeRule();
+    form->ApplyImageFolderRule();
     UpdateActionButton();
 }
 
@@ -932,25 +602,7 @@ void TFrmMain::btnClearClick()
     palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     lblStatus->setPalette(palette);
 
-    txtWord->clear();
-    priceMinEdit->clear();
-    priceMaxEdit->clear();
-    priceMinEdit->setEnabled(false);
-    priceMaxEdit->setEnabled(false);
-    txtSeller->clear();
-    txtSeller->setEnabled(false);
-    txtDirPath->setText(QDir::homePath() + QLatin1Char('/'));
-    txtDirPath->setEnabled(false);
-    lblPrice2->setEnabled(false);
-    lblPriceBar->setEnabled(false);
-    lblSell->setEnabled(false);
-
-    for (QComboBox* list : {cmbBuy, cmbPrice, cmbStatus, cmbSeller, cmbOrder})
-        list->setCurrentIndex(0);
-    for (QCheckBox* box : {chkCondition[1], chkCondition[2], chkCondition[3], chkCondition[4], chkCondition[5],
-                           chkCondition[6], chkItem, chkSeller, chkDetail, chkImgSave})
-        box->setChecked(false);
-    btnDirPath->setEnabled(false);
+    form->Clear();
 
     if (cmbCtgr->currentIndex() != 0) {
         cmbCtgr->setCurrentIndex(0);
@@ -968,68 +620,21 @@ void TFrmMain::LoadSettings()
     if (!ReadFormSettings(FileSystemPath(SettingsPath()), settings))
         return;
 
-    txtWord->setText(FromCp932(settings.word));
-    priceMinEdit->setText(FromCp932(settings.priceMin));
-    priceMaxEdit->setText(FromCp932(settings.priceMax));
-    txtSeller->setText(FromCp932(settings.sellerId));
-    txtDirPath->setText(FromCp932(settings.imageDir));
+    form->Apply(settings);
     lastFolder = FromCp932(settings.lastFolder);
-    // A position outside a list (a file edited by hand) leaves the list as it is.
-    auto applyPosition = [](QComboBox* list, int position) {
-        if (position >= 0 && position < list->count())
-            list->setCurrentIndex(position);
-    };
-    applyPosition(cmbBuy, settings.buy);
-    applyPosition(cmbStatus, settings.status);
-    applyPosition(cmbSeller, settings.seller);
-    applyPosition(cmbOrder, settings.order);
-    for (int i = 1; i <= 6; ++i)
-        chkCondition[i]->setChecked(settings.conditions[static_cast<size_t>(i - 1)]);
-    chkSeller->setChecked(settings.checkSeller);
-    chkDetail->setChecked(settings.checkDetail);
-    chkImgSave->setChecked(settings.checkImage);
 
-    if (settings.price == 1 || settings.price == 2) {
-        cmbPrice->setCurrentIndex(settings.price);
-        ApplyPriceKindRule();
-    }
-
-    if (settings.category > 0 && settings.category < cmbCtgr->count()) {
-        cmbCtgr->setCurrentIndex(settings.category);
-        FillCategoryTree();
-        // A tree still being read takes its ticks when it arrives.
-        if (nodes.empty() && CategoryReadGoing())
-            pendingTicks = PendingTicks{settings.category, settings.treeList, settings.treeCodes};
-        else
-            RestoreTicks(settings.treeList, settings.treeCodes);
-    }
+    chooser->ApplySettings(settings.category, settings.treeList, settings.treeCodes);
+    // A tree still being read takes its ticks when it arrives.
+    if (chooser->NodeCount() == 0 && CategoryReadGoing() && settings.category == cmbCtgr->currentIndex())
+        pendingTicks = PendingTicks{settings.category, settings.treeList, settings.treeCodes};
 }
 
 void TFrmMain::SaveSettings()
 {
     FormSettings settings;
-    settings.word = ToCp932(Trimmed(txtWord->text()));
-    settings.priceMin = ToCp932(Trimmed(priceMinEdit->text()));
-    settings.priceMax = ToCp932(Trimmed(priceMaxEdit->text()));
-    settings.sellerId = ToCp932(Trimmed(txtSeller->text()));
-    settings.imageDir = ToCp932(Trimmed(txtDirPath->text()));
-    settings.buy = cmbBuy->currentIndex();
-    settings.price = cmbPrice->currentIndex();
-    settings.status = cmbStatus->currentIndex();
-    settings.seller = cmbSeller->currentIndex();
-    settings.order = cmbOrder->currentIndex();
-    settings.category = cmbCtgr->currentIndex();
-    for (int i = 1; i <= 6; ++i)
-        settings.conditions[static_cast<size_t>(i - 1)] = chkCondition[i]->isChecked();
-    settings.checkSeller = chkSeller->isChecked();
-    settings.checkDetail = chkDetail->isChecked();
-    settings.checkImage = chkImgSave->isChecked();
-    std::vector<bool> checked;
-    checked.reserve(nodes.size());
-    for (QTreeWidgetItem* node : nodes)
-        checked.push_back(IsNodeChecked(node));
-    settings.treeList = TreeListText(checked);
-    settings.treeCodes = TreeCodesText(CheckedCodes());
+    form->Fill(settings);
+    settings.treeList = chooser->TreeList();
+    settings.treeCodes = TreeCodesText(chooser->CheckedCodes());
     // Ticks waiting for their tree are kept as they were read.
     if (pendingTicks && pendingTicks->category == settings.category) {
         settings.treeList = pendingTicks->treeList;
@@ -1038,38 +643,4 @@ void TFrmMain::SaveSettings()
     settings.lastFolder = ToCp932(lastFolder);
     // Nothing is written when db/ is missing; a failed write never keeps the window from closing.
     WriteFormSettings(FileSystemPath(SettingsPath()), settings);
-}
-
-// ---- Developer commands that rebuild the category store ----
-
-namespace {
-
-category::BuilderCallbacks BuilderCallbacksFor(QWidget* window, QLabel* status, Dialogs& dialogs)
-{
-    category::BuilderCallbacks callbacks;
-    callbacks.showStatus = [status](const std::string& text) {
-        status->setText(QString::fromStdString(text));
-        status->repaint();
-    };
-    callbacks.showMessage = [window, &dialogs](const std::string& message) {
-        dialogs.Information(window, QStringLiteral("Lotscope"), QString::fromStdString(message));
-    };
-    callbacks.processEvents = [] { QCoreApplication::processEvents(); };
-    return callbacks;
-}
-
-} // namespace
-
-void TFrmMain::btnGetCategoryClick()
-{
-    category::BuilderSettings settings;
-    settings.pagePath = FileSystemPath(baseFolder + QLatin1String(kBuilderPageRelativePath));
-    category::BuildTopCategories(store, settings, BuilderCallbacksFor(this, lblStatus, dialogs));
-}
-
-void TFrmMain::btnGetCategory2Click()
-{
-    category::BuilderSettings settings;
-    settings.pagePath = FileSystemPath(baseFolder + QLatin1String(kBuilderPageRelativePath));
-    category::BuildSubCategories(store, settings, BuilderCallbacksFor(this, lblStatus, dialogs));
 }

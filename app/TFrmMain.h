@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/CategoryChooser.h"
 #include "app/ItemProgress.h"
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
@@ -19,10 +20,11 @@
 #include "engine/run/Worker.h"
 #include "ui_TFrmMain.h"
 
-class QTreeWidgetItem;
-
 class CategoryChildrenLoader;
 class CategoryChildrenOnDemand;
+class SearchForm;
+class QTreeWidgetItem;
+
 class Dialogs;
 class TMyThread;
 
@@ -63,15 +65,15 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     bool CategoryReadGoing() const;
 
     // Category tree nodes, in flat index order (each top node followed by its children).
-    int NodeCount() const { return static_cast<int>(nodes.size()); }
+    int NodeCount() const { return chooser->NodeCount(); }
     // What each node stands for (name, code, level, parent), in the same order.
-    const std::vector<category::TreeNode>& CategoryNodes() const { return categoryNodes; }
-    QTreeWidgetItem* NodeAt(int index) const;
-    bool IsNodeChecked(QTreeWidgetItem* node) const;
-    void SetNodeChecked(QTreeWidgetItem* node, bool checked);
-    void UpdateParentCheck(QTreeWidgetItem* node, bool checked);
-    void CheckNodeWithFamily(QTreeWidgetItem* node, bool checked);
-    void SyncSelectAllBox();
+    const std::vector<category::TreeNode>& CategoryNodes() const { return chooser->CategoryNodes(); }
+    QTreeWidgetItem* NodeAt(int index) const { return chooser->NodeAt(index); }
+    bool IsNodeChecked(QTreeWidgetItem* node) const { return chooser->IsNodeChecked(node); }
+    void SetNodeChecked(QTreeWidgetItem* node, bool checked) { chooser->SetNodeChecked(node, checked); }
+    void UpdateParentCheck(QTreeWidgetItem* node, bool checked) { chooser->UpdateParentCheck(node, checked); }
+    void CheckNodeWithFamily(QTreeWidgetItem* node, bool checked) { chooser->CheckNodeWithFamily(node, checked); }
+    void SyncSelectAllBox() { chooser->SyncSelectAllBox(); }
 
     void FillCategoryCombo();
     void FillCategoryTree();
@@ -101,41 +103,8 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void btnCancelClick();
     void btnClearClick();
     void btnDirPathClick();
-    void chkSellerClick();
-    void chkImgSaveClick();
-    void cmbPriceClick();
-    void cmbCtgrClick();
-    void chkItemClick();
-    void spbButtonClick(QObject* sender);
     void txtWordDblClick();
-    void TreeViewItemChanged(QTreeWidgetItem* node, int column);
-    void btnGetCategoryClick();
-    void btnGetCategory2Click();
 
-    // The tree read on demand (TFrmMainTree.cpp).
-    void BuildTreeNodes();
-    void MarkUnreadNodes();
-    CategoryChildrenOnDemand& ChildrenOnDemand();
-    void CancelCategoryRead();
-    void StartCategoryRead();
-    void TreeViewItemExpanded(QTreeWidgetItem* node);
-    void ReadOpenedNode(QTreeWidgetItem* node);
-    void btnCtgrRefreshClick();
-    void OnChildrenStored(int topCategory, const QString& nodeCode);
-    void OnChildrenFailed(const QString& statusText);
-    void OnChildrenIdle();
-    void RebuildTreeKeepingState();
-    std::vector<std::string> CheckedCodes() const;
-    void RestoreTicks(const std::string& treeList, const std::string& treeCodes);
-    void UpdateTickCount();
-    void UpdateActionButton();
-    std::string TopCategoryCode(int topCategory);
-    void ShowItemProgress();
-
-    void ApplyPriceKindRule();
-    void ApplySellerModeRule();
-    void ApplyImageFolderRule();
-    void EnableCategoryTree(bool enabled);
     void ResolveSearches(engine::SearchJob& job);
     void LockFormForRun();
     void UnlockFormAfterRun();
@@ -143,18 +112,27 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void OnRunEnded();
     void StopRunForClose();
     void FinishRun(RunOutcome runOutcome);
-    // The window's outcome of a run that ended by itself.
-    static RunOutcome OutcomeOf(engine::RunEnd end);
     void SetHintsEnabled(bool enabled);
-    void SelectNode(QTreeWidgetItem* node);
     void EndApplication();
     void ShowError(const QString& message);
 
+    // The tree read on demand (TFrmMainTree.cpp).
+    CategoryChildrenOnDemand& ChildrenOnDemand();
+    void CancelCategoryRead();
+    void OnTreeFilled();
+    void TreeViewItemExpanded(QTreeWidgetItem* node);
+    void ReadOpenedNode(QTreeWidgetItem* node);
+    void btnCtgrRefreshClick();
+    void OnChildrenStored(int topCategory, const QString& nodeCode);
+    void OnChildrenFailed(const QString& statusText);
+    void OnChildrenIdle();
+    void UpdateTickCount();
+    void UpdateActionButton();
+    std::string TopCategoryCode(int topCategory);
+    void ShowItemProgress();
+
     Dialogs& dialogs;
     const QString baseFolder;
-
-    // The designed condition boxes chkCondition1 to chkCondition6 as [1] to [6].
-    QCheckBox* chkCondition[7] = {};
 
     // Members shared with the run.
     TMyThread* worker = nullptr; // the current run's worker, forgotten at its final call
@@ -174,10 +152,9 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     category::CategoryStore store;
     engine::EngineSettings engineSettings;
     engine::SearchJob lastJob;
-    std::vector<QTreeWidgetItem*> nodes;
-    std::vector<category::TreeNode> categoryNodes; // the categories of nodes, index for index
-    int treeUpdating = 0;                          // programmatic check changes in progress
-    std::map<std::string, std::string> readDates;  // codes whose children the store has read, and when
+    std::unique_ptr<SearchForm> form;         // the search form
+    std::unique_ptr<CategoryChooser> chooser; // the top category list and the tree
+    QPointer<TMyThread> workerThread;         // alive until the thread object is deleted
     // The ticks of the settings file for a category whose tree is still being read at start.
     struct PendingTicks
     {
@@ -190,7 +167,6 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     std::vector<QTreeWidgetItem*> openedThisTurn;           // nodes opened since the events were last handled
     std::unique_ptr<CategoryChildrenLoader> childrenLoader; // made at the first read
     std::unique_ptr<CategoryChildrenOnDemand> childrenOnDemand;
-    QPointer<TMyThread> workerThread; // alive until the thread object is deleted
     bool afterShowPosted = false;
     bool ending = false; // the application is ending: no more questions, no more host calls
     bool quitEmitted = false;

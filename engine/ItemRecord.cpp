@@ -3,7 +3,7 @@
 
 namespace engine {
 
-bool IsImageNameSafe(std::string_view id)
+bool IsUsableItemId(std::string_view id)
 {
     if (id.empty() || id.size() > 64)
         return false;

@@ -48,10 +48,16 @@ static_assert(FieldCount == 41);
 // UTF-8 header text of a field ("オークションID" .. "取得日時").
 const char* FieldHeaderUtf8(int field);
 
-// True when an item ID may become an image file's name: 1 to 64 ASCII letters, digits, "_" and
-// "-". Anything else ("..", "/", a NUL, text of a broken page) could name a file outside the image
-// folder or a file that is not the item's image.
-bool IsImageNameSafe(std::string_view id);
+// The one item-ID rule: an auction or flea-market ID the run can use is 1 to 64 ASCII letters,
+// digits, "_" and "-" (it becomes part of file names and addresses). Anything else ("..", "/", a
+// NUL, text of a broken page) could name a file outside the image folder or another item's page.
+bool IsUsableItemId(std::string_view id);
+
+// The same rule, where the ID names an image file.
+inline bool IsImageNameSafe(std::string_view id)
+{
+    return IsUsableItemId(id);
+}
 
 struct ItemRecord;
 

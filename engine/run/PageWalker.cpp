@@ -1,5 +1,6 @@
-// Walking result pages and the seller page: the layout of each page, the count, the item scan,
-// status and progress; and each item's own steps: item page, shipments answer, images, row.
+// One search: load the list page, ask the chooser for its reading, one loop over its items with
+// status and progress; and one item: item page (read through the chooser), shipments answer,
+// images, row.
 #include "engine/run/PageWalker.h"
 
 #include <algorithm>
@@ -11,16 +12,10 @@
 #include <unistd.h>
 
 #include "engine/output/OutputFile.h"
-#include "engine/pages/LineText.h"
-#include "engine/pages/line2020/FleaMarketParser.h"
-#include "engine/pages/line2020/ItemPageParser.h"
-#include "engine/pages/line2020/ListingParser.h"
+#include "engine/pages/Chooser.h"
+#include "engine/pages/line2020/Line2020Markup.h"
 #include "engine/pages/shipments/ShippingCost.h"
-#include "engine/pages/today/TodayFleaReader.h"
 #include "engine/pages/today/TodayItemReader.h"
-#include "engine/pages/today/TodayListingReader.h"
-#include "engine/pages/today/TodayPage.h"
-#include "engine/pages/today/TodaySellerReader.h"
 #include "engine/run/SearchUrl.h"
 #include "web/Fetch.h"
 #include "web/Hosts.h"
@@ -31,21 +26,6 @@ namespace engine {
 
 namespace {
 
-// The first line of an item block.
-bool IsItemStart(std::string_view rawLine)
-{
-    return line::IsKind(line::TrimView(rawLine), "<di") && line::Contains(rawLine, "Product__image");
-}
-
-bool IsCountLine(std::string_view rawLine, bool sellerMode)
-{
-    if (!line::IsKind(line::TrimView(rawLine), "<sp"))
-        return false;
-    if (line::Contains(rawLine, "Tab__subText"))
-        return true;
-    return !sellerMode && line::Contains(rawLine, "Info__subText");
-}
-
 // One downloaded page: its lines for the line readers, its text for today's readers.
 struct LoadedPage
 {
@@ -53,8 +33,9 @@ struct LoadedPage
     bool opened = false;
     long httpStatus = 0;
 
-    // The page's bytes: today's readers read tags and documents whatever the line breaks.
-    std::string_view Text() const { return lines.Text(); }
+    // The page as the readers see it: its lines, and its bytes for the readers of tags and
+    // documents whatever the line breaks.
+    PageText Text() const { return PageText{lines, lines.Text()}; }
 
     // The site answers "not found" and the like with a 4xx status (429 is a refusal to serve, not an
     // answer): such a page that holds no items is nothing found, whatever its body shows.
@@ -101,11 +82,6 @@ void StartItem(RunState& run, ItemRecord record, const std::string& stamp)
 // The numbered image fields "画像URL1".."画像URL10".
 constexpr int kImageFields = 10;
 
-bool SameFields(const ItemRecord& a, const ItemRecord& b)
-{
-    return a.fields == b.fields;
-}
-
 // The page file's bytes as they arrived.
 std::string ReadWholeFile(const std::string& path)
 {
@@ -134,52 +110,28 @@ void SaveListingImage(RunState& run)
     web::DownloadImageToFile(record[Image1], path, run.settings.fetch);
 }
 
-// Today's result cards of one page, taken as the line reader takes item blocks: at most the
-// announced count (itself at most 20), the stop flag polled between items.
-void WalkTodayCards(RunState& run, const std::string& address, const ResultPageReading& reading)
+// The one loop over a list page's items: at most run.itemTotal of them, the stop flag polled
+// between items; progress steps on a seller's list. Returns how many items had an ID.
+int TakeItems(RunState& run, const std::vector<ListEntry>& items, PageKind kind)
 {
-    if (reading.cardsWithoutId > 0 || (reading.cardsFound > 0 && !reading.countFound))
-        NoteUnreadablePage(run, address);
-    run.itemTotal = std::min(reading.announcedCount, kAnnouncedCountCap);
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    if (reading.cards.empty() && reading.cardsWithoutId == 0)
-        NoteUnreadablePage(run, address); // items announced, no card to read them from
-    for (const TodayCard& card : reading.cards) {
+    const bool sellerList = kind == PageKind::SellerList;
+    int withId = 0;
+    for (const ListEntry& entry : items) {
         if (run.itemCount >= run.itemTotal || run.StopRequested())
             break;
-        ItemRecord record = card.record;
-        record[CategoryPath] = CategoryNamesOf(run.job, card.categoryIds);
+        ItemRecord record = entry.record;
+        if (entry.categoryIds)
+            record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
         StartItem(run, std::move(record), run.FetchedAtStamp());
-        WriteItemRow(run, true, &card);
+        if (!run.record[AuctionId].empty())
+            ++withId;
+        WriteItemRow(run, !sellerList, entry.shownShippingFee ? &*entry.shownShippingFee : nullptr);
         ++run.itemCount;
+        if (sellerList)
+            run.host.StepProgress();
         ShowStatus(run);
     }
-}
-
-// A seller's list of today's layout, taken as the line reader takes the seller page.
-void WalkTodaySellerList(RunState& run, const std::string& address, const TodaySellerList& list)
-{
-    run.itemTotal = std::min(list.announced, kAnnouncedCountCap);
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    if (list.items.empty())
-        NoteUnreadablePage(run, address);
-    run.stepTotal = run.itemTotal;
-    run.host.ResetProgress(run.stepTotal);
-    for (const ItemRecord& item : list.items) {
-        if (run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
-        StartItem(run, item, run.FetchedAtStamp());
-        WriteItemRow(run, false);
-        ++run.itemCount;
-        run.host.StepProgress();
-        ShowStatus(run);
-    }
+    return withId;
 }
 
 long long NowUnixSeconds()
@@ -189,49 +141,10 @@ long long NowUnixSeconds()
 
 } // namespace
 
-int ParseAnnouncedCount(std::string text, bool sellerMode)
-{
-    static const std::string searchResult = web::Sjis("の検索結果");
-    static const std::string items = web::Sjis("件");
-    if (sellerMode) {
-        if (!web::ContainsText(text, items))
-            return 0;
-        text = web::ReplaceAll(text, ",", "");
-        text = web::ReplaceAll(text, items, "");
-    } else {
-        text = web::ReplaceAll(text, searchResult, "");
-        text = web::ReplaceAll(text, items, "");
-        text = web::ReplaceAll(text, ",", "");
-    }
-    const std::string number = web::Trim(text);
-    const char* begin = number.data();
-    const char* end = number.data() + number.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ptr != end)
-        return 0;
-    // A count too large for an int is still a count: it reaches the cap like any large one.
-    if (ec == std::errc::result_out_of_range)
-        return *begin == '-' ? 0 : INT_MAX;
-    if (ec != std::errc())
-        return 0;
-    return value;
-}
-
 void ReadAnnouncedCount(RunState& run, web::LineSpan lines)
 {
-    const bool sellerMode = run.job.sellerMode;
-    for (const std::string_view rawLine : lines) {
-        if (IsCountLine(rawLine, sellerMode)) {
-            const int announced = ParseAnnouncedCount(web::CleanLine(rawLine), sellerMode);
-            run.itemTotal = std::min(announced, kAnnouncedCountCap);
-            return;
-        }
-        if (run.StopRequested())
-            return;
-    }
+    if (const std::optional<int> count = ReadLineCount(lines, run.job.sellerMode, run.control.stopRequested))
+        run.itemTotal = std::min(*count, kAnnouncedCountCap);
 }
 
 std::string StatusText(const RunState& run)
@@ -257,127 +170,67 @@ void ShowStatus(RunState& run)
 
 int ScanResultItems(RunState& run, web::LineSpan lines)
 {
-    constexpr int kMaxItemsPerPage = 50;
-    int taken = 0;
-    int withId = 0;
-    // The last line is never examined: an item cannot start there.
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (IsItemStart(lines[i])) {
-            const std::string stamp = run.FetchedAtStamp();
-            ItemRecord record = ParseListingItem(lines, i, run.control.stopRequested);
-            // A cancelled item leaves no row.
-            if (!run.StopRequested()) {
-                StartItem(run, std::move(record), stamp);
-                if (!run.record[AuctionId].empty())
-                    ++withId;
-                WriteItemRow(run, true);
-            }
-            ++taken;
-            ++run.itemCount;
-            ShowStatus(run);
-        }
-        if (taken >= kMaxItemsPerPage || run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
-    }
-    return withId;
+    const int wanted = run.itemTotal - run.itemCount;
+    return TakeItems(run,
+                     ReadLineItems(lines, PageKind::ResultList, run.job.sellerId, wanted, run.control.stopRequested),
+                     PageKind::ResultList);
 }
 
 int ScanSellerItems(RunState& run, web::LineSpan lines)
 {
-    constexpr int kMaxSellerItems = 20;
-    int taken = 0;
-    int withId = 0;
-    for (size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (IsItemStart(lines[i])) {
-            const std::string stamp = run.FetchedAtStamp();
-            ItemRecord record = ParseSellerListingItem(lines, i, run.job.sellerId, run.control.stopRequested);
-            if (!run.StopRequested()) {
-                StartItem(run, std::move(record), stamp);
-                if (!run.record[AuctionId].empty())
-                    ++withId;
-                WriteItemRow(run, false);
-            }
-            ++taken;
-            ++run.itemCount;
-            run.host.StepProgress();
-            ShowStatus(run);
-        }
-        if (taken >= kMaxSellerItems || run.itemCount >= run.itemTotal || run.StopRequested())
-            break;
+    const int wanted = run.itemTotal - run.itemCount;
+    return TakeItems(run,
+                     ReadLineItems(lines, PageKind::SellerList, run.job.sellerId, wanted, run.control.stopRequested),
+                     PageKind::SellerList);
+}
+
+void WalkListPage(RunState& run, const std::string& address, PageKind kind)
+{
+    run.itemTotal = 0;
+    run.itemCount = 0;
+    const LoadedPage page = LoadResultPage(run, address);
+    if (!page.opened || run.StopRequested()) {
+        ShowStatus(run);
+        return;
     }
-    return withId;
+    ListRequest request;
+    request.kind = kind;
+    request.sellerId = run.job.sellerId;
+    request.nowUnixSeconds = NowUnixSeconds();
+    request.stop = &run.control.stopRequested;
+    const ListReading reading = ReadListPage(page.Text(), request);
+    if (!reading.recognised || reading.nothingFound) {
+        // The site's empty-result page, a 4xx answer without items, or a page no reader knows.
+        if (!reading.recognised && !page.ClientError())
+            NoteUnreadablePage(run, address);
+        ShowStatus(run);
+        return;
+    }
+    if (reading.suspect)
+        NoteUnreadablePage(run, address);
+    run.itemTotal = std::min(reading.announced.value_or(0), kAnnouncedCountCap);
+    if (run.itemTotal <= 0 || run.StopRequested()) {
+        ShowStatus(run);
+        return;
+    }
+    if (kind == PageKind::SellerList) {
+        run.stepTotal = run.itemTotal;
+        run.host.ResetProgress(run.stepTotal);
+    }
+    const int withId = TakeItems(run, reading.items, kind);
+    // Items announced, not one read with an ID.
+    if (withId == 0 && !reading.suspect && !run.StopRequested() && !(reading.clientErrorExcuses && page.ClientError()))
+        NoteUnreadablePage(run, address);
 }
 
 void WalkResultPage(RunState& run, const std::string& address)
 {
-    run.itemTotal = 0;
-    run.itemCount = 0;
-    const LoadedPage page = LoadResultPage(run, address);
-    if (!page.opened || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    const std::string_view text = page.Text();
-    const ResultLayout layout = DetectResultLayout(text);
-    if (layout == ResultLayout::TodayCards) {
-        WalkTodayCards(run, address, ReadTodayResultPage(text));
-        return;
-    }
-    if (layout != ResultLayout::LineMarkup) {
-        // The site's empty-result page, a 4xx answer without items, or a page no reader knows.
-        if (layout == ResultLayout::Unknown && !page.ClientError())
-            NoteUnreadablePage(run, address);
-        ShowStatus(run);
-        return;
-    }
-    web::LineSpan lines = page.lines;
-    if (!lines.empty())
-        ReadAnnouncedCount(run, lines);
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    if (ScanResultItems(run, lines) == 0 && !run.StopRequested() && !page.ClientError())
-        NoteUnreadablePage(run, address); // items announced, not one read with an ID
+    WalkListPage(run, address, PageKind::ResultList);
 }
 
 void WalkSellerPage(RunState& run)
 {
-    run.itemTotal = 0;
-    run.itemCount = 0;
-    const std::string address = BuildSellerPageUrl(run.job);
-    const LoadedPage page = LoadResultPage(run, address);
-    if (!page.opened || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    const std::string_view text = page.Text();
-    const ResultLayout layout = DetectResultLayout(text);
-    if (layout != ResultLayout::LineMarkup) {
-        // Today's seller lists carry their items in the embedded document.
-        if (!FindNextData(text).empty()) {
-            const TodaySellerList list = ReadTodaySellerList(text, web::Trim(run.job.sellerId), NowUnixSeconds());
-            if (list.recognised) {
-                WalkTodaySellerList(run, address, list);
-                return;
-            }
-        }
-        if (layout != ResultLayout::EmptyResult && !page.ClientError())
-            NoteUnreadablePage(run, address);
-        ShowStatus(run);
-        return;
-    }
-    web::LineSpan lines = page.lines;
-    if (!lines.empty())
-        ReadAnnouncedCount(run, lines);
-    if (run.itemTotal <= 0 || run.StopRequested()) {
-        ShowStatus(run);
-        return;
-    }
-    run.stepTotal = run.itemTotal;
-    run.host.ResetProgress(run.stepTotal);
-    if (ScanSellerItems(run, lines) == 0 && !run.StopRequested() && !page.ClientError())
-        NoteUnreadablePage(run, address);
+    WalkListPage(run, BuildSellerPageUrl(run.job), PageKind::SellerList);
 }
 
 std::string CategoryNamesOf(const SearchJob& job, const std::vector<std::string>& categoryIds)
@@ -424,36 +277,26 @@ void LookupShippingCost(RunState& run, int prefCode, const std::string& appId)
     run.record[ShippingCost] = ShippingCostText(price, prefCode);
 }
 
-void ParseItemPage(RunState& run, const std::string& url, const TodayCard* card)
+void ParseItemPage(RunState& run, const std::string& url, const std::string* shownShippingFee)
 {
-    ItemPageScan scan;
-    bool recognised = false;
+    ItemPageReading reading;
     {
         const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
-        const ItemRecord before = run.record;
-        scan = ScanItemPage(page.lines, run.record, run.control.stopRequested);
+        reading = ReadItemPage(page.Text(), PageKind::ItemPage, run.record, run.control.stopRequested);
+        run.record = reading.record;
         if (run.StopRequested())
             return;
-        recognised = !scan.appId.empty() || !SameFields(before, run.record);
-        if (!recognised && page.opened) {
-            // Today's item pages carry their data in the embedded document.
-            const TodayItemPage today = ReadTodayItemPage(page.Text(), run.record);
-            if (today.recognised) {
-                recognised = true;
-                FillEmptyListingColumns(today, run.record);
-                if (run.record[ShippingCost].empty() && card != nullptr) {
-                    static const std::string freeShipping = web::Sjis("送料無料");
-                    run.record[ShippingCost] = CardShippingCost(
-                        card->currentShippingFee, web::ContainsText(run.record[ListingTerms], freeShipping));
-                }
-            } else if (!page.ClientError() && !page.lines.empty()) {
-                // A row with the listing's columns is still written; the run reports the page.
-                NoteUnreadablePage(run, url);
-            }
+        if (reading.shippingFromList && run.record[ShippingCost].empty() && shownShippingFee != nullptr) {
+            static const std::string freeShipping = web::Sjis("送料無料");
+            run.record[ShippingCost] =
+                CardShippingCost(*shownShippingFee, web::ContainsText(run.record[ListingTerms], freeShipping));
         }
+        // A row with the listing's columns is still written; the run reports the page.
+        if (!reading.recognised && !page.ClientError() && !page.lines.empty())
+            NoteUnreadablePage(run, url);
     }
-    if (recognised)
-        LookupShippingCost(run, scan.prefCode, scan.appId);
+    if (reading.recognised)
+        LookupShippingCost(run, reading.prefCode, reading.appId);
     SaveNumberedImages(run);
 }
 
@@ -461,22 +304,15 @@ void ParseFleaMarketItemPage(RunState& run, const std::string& url)
 {
     {
         const LoadedPage page = LoadPage(run, url, web::AddressKind::ItemPage);
-        const std::string_view text = page.Text();
-        if (page.opened && !FindNextData(text).empty()) {
-            const TodayFleaPage today = ReadTodayFleaPage(text, run.record);
-            if (!today.recognised && !page.ClientError())
-                NoteUnreadablePage(run, url);
-        } else {
-            const ItemRecord before = run.record;
-            ScanFleaMarketPage(page.lines, run.record, run.control.stopRequested);
-            if (run.StopRequested())
-                return;
-            if (page.opened && SameFields(before, run.record) && !page.ClientError() && !page.lines.empty())
-                NoteUnreadablePage(run, url);
-        }
+        const ItemPageReading reading =
+            ReadItemPage(page.Text(), PageKind::FleaPage, run.record, run.control.stopRequested);
+        run.record = reading.record;
+        if (run.StopRequested())
+            return;
+        if (!reading.recognised && !page.ClientError() && !page.lines.empty())
+            NoteUnreadablePage(run, url);
     }
-    if (!run.StopRequested())
-        SaveNumberedImages(run);
+    SaveNumberedImages(run);
 }
 
 void SaveNumberedImages(RunState& run)
@@ -499,7 +335,7 @@ void SaveNumberedImages(RunState& run)
     }
 }
 
-void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
+void WriteItemRow(RunState& run, bool fleaMarketAware, const std::string* shownShippingFee)
 {
     ItemRecord& record = run.record;
     // An item without an ID is no item: no row (no row has an empty ID), no item page, no image.
@@ -513,7 +349,7 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card)
                 if (fleaMarketAware && web::ContainsText(url, web::hosts::kFleaMarketLabel))
                     ParseFleaMarketItemPage(run, url);
                 else
-                    ParseItemPage(run, url, card);
+                    ParseItemPage(run, url, shownShippingFee);
             }
             ClearNegativeAmounts(record);
             run.outputFile.WriteRow(record, true);

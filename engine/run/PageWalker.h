@@ -6,24 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/pages/Reading.h"
 #include "engine/run/RunState.h"
 
 namespace engine {
-
-struct TodayCard;
-
-// The most items taken from one search, whatever the page announces.
-inline constexpr int kAnnouncedCountCap = 20;
 
 // Reads the announced count from the page's count span into run.itemTotal (capped at 20; left
 // as it is when no count line is met). Seller rules when the run is in seller mode.
 void ReadAnnouncedCount(RunState& run, web::LineSpan lines);
 
-// The number a count text (code page 932, tags removed) announces; 0 when it is not a plain number.
-int ParseAnnouncedCount(std::string text, bool sellerMode);
+// One list page of the run: downloads address, asks the chooser for its reading, and takes each
+// item it gives (one loop for every markup).
+void WalkListPage(RunState& run, const std::string& address, PageKind kind);
 
-// One search-mode search: downloads address, chooses the reader by the page's layout, and handles
-// each item it reads.
+// One search-mode search (a result page) and the seller page of the run.
 void WalkResultPage(RunState& run, const std::string& address);
 
 // The seller page of the run: one page, items counted on the progress bar.
@@ -41,14 +37,14 @@ void ShowStatus(RunState& run);
 // The end of one item whose listing fields are in run.record (not cancelled): skips an item
 // without an ID (no row, no image) and an item repeating the previous ID; reads the item page in a
 // detailed run (flea-market items by their own readers when fleaMarketAware) or saves the image in
-// a simple run; writes the row; then lastItemId and rowsWritten. card, when the item came from one
-// of today's result cards, gives the shipping fee the card showed.
-void WriteItemRow(RunState& run, bool fleaMarketAware, const TodayCard* card = nullptr);
+// a simple run; writes the row; then lastItemId and rowsWritten. shownShippingFee, when the list
+// showed one (today's result cards), gives 送料 of an item page that shows none.
+void WriteItemRow(RunState& run, bool fleaMarketAware, const std::string* shownShippingFee = nullptr);
 
 // Downloads an auction item page and fills the detail fields of run.record: the line-markup scan,
-// with the shipments request when it asks for one, else today's reader (送料 then from card's fee);
+// with the shipments request when it asks for one, else today's reader (送料 then from the list's shown fee);
 // then the numbered images. A page of neither layout counts as unreadable.
-void ParseItemPage(RunState& run, const std::string& url, const TodayCard* card = nullptr);
+void ParseItemPage(RunState& run, const std::string& url, const std::string* shownShippingFee = nullptr);
 
 // Downloads a flea-market item page and fills its fields (today's reader when the page carries the
 // embedded document, the line-markup scan otherwise); then the numbered images.

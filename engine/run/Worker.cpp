@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/output/OutputFile.h"
@@ -251,23 +252,19 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
 
 const char* RunEndName(RunEnd end)
 {
-    switch (end) {
-    case RunEnd::Done:
-        return "done";
-    case RunEnd::NothingFound:
-        return "nothing found";
-    case RunEnd::Cancelled:
-        return "cancelled";
-    case RunEnd::SiteUnreachable:
-        return "site unreachable";
-    case RunEnd::SiteError:
-        return "site error";
-    case RunEnd::OutputError:
-        return "output error";
-    case RunEnd::LayoutNotRecognised:
-        return "page layout not recognised";
-    case RunEnd::InternalError:
-        return "internal error";
+    static constexpr std::pair<RunEnd, const char*> kNames[] = {
+        {RunEnd::Done, "done"},
+        {RunEnd::NothingFound, "nothing found"},
+        {RunEnd::Cancelled, "cancelled"},
+        {RunEnd::SiteUnreachable, "site unreachable"},
+        {RunEnd::SiteError, "site error"},
+        {RunEnd::OutputError, "output error"},
+        {RunEnd::LayoutNotRecognised, "page layout not recognised"},
+        {RunEnd::InternalError, "internal error"},
+    };
+    for (const auto& [value, name] : kNames) {
+        if (value == end)
+            return name;
     }
     return "?";
 }

@@ -6,6 +6,7 @@
 
 #include "engine/ItemRecord.h"
 #include "engine/pages/DetailText.h"
+#include "engine/pages/Numbers.h"
 #include "web/Hosts.h"
 #include "web/SiteAddress.h"
 #include "web/Text.h"
@@ -18,18 +19,6 @@ const std::string& BuyerPays()
 {
     static const std::string text = web::Sjis("落札者負担");
     return text;
-}
-
-std::string GroupThousands(long long value)
-{
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
 }
 
 } // namespace
@@ -99,7 +88,7 @@ std::string ShippingCostText(const std::string& price, int prefCode)
     static const std::string yen = web::Sjis("円");
     static const std::string open = web::Sjis(" （");
     static const std::string close = web::Sjis("）");
-    std::string text = GroupThousands(value) + yen;
+    std::string text = GroupedNumber(value) + yen;
     const std::string prefecture = PrefectureName(prefCode);
     if (!prefecture.empty())
         text += open + prefecture + close;

@@ -61,8 +61,4 @@ ResultPageReading ReadTodayResultPage(std::string_view page);
 // is larger than any int. utf8Text is the span's text.
 int ParseTodayCount(std::string_view utf8Text);
 
-// An auction or flea-market ID the run can use: 1 to 64 ASCII letters, digits, "-" or "_" (it
-// becomes part of file names and addresses).
-bool IsUsableItemId(std::string_view id);
-
 } // namespace engine

@@ -195,19 +195,6 @@ std::string JapanDateText(long long unixSeconds)
     return web::Utf8ToCp932(text);
 }
 
-std::string GroupedNumber(long long value)
-{
-    const bool negative = value < 0;
-    const std::string digits = negative ? std::to_string(value).substr(1) : std::to_string(value);
-    std::string grouped = negative ? "-" : "";
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 std::string YenText(long long amount)
 {
     static const std::string yen = web::Sjis("円");

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/pages/Numbers.h"
+
 namespace engine {
 
 // The content of the page's first <script id="__NEXT_DATA__"> element, up to the first "</script"
@@ -27,9 +29,6 @@ std::string JapanDateText(long long unixSeconds);
 
 // An amount of yen grouped by three: "3,440円" (code page 932).
 std::string YenText(long long amount);
-
-// A number grouped by three: "12,345".
-std::string GroupedNumber(long long value);
 
 // The time left until endUnixSeconds as the site's lists show it: "3日", "5時間", "12分" (whole
 // units, rounded down; under a minute counts as "1分"), "終了" once the end has passed. Code page 932.

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/pages/Reading.h"
 #include "engine/pages/today/TodayJson.h"
 #include "engine/pages/today/TodayPage.h"
-#include "engine/run/PageWalker.h"
 #include "web/Hosts.h"
 #include "web/Text.h"
 
