@@ -66,9 +66,9 @@ TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
     setupUi(this);
     move(0, 0);
     form = std::make_unique<SearchForm>(static_cast<Ui::FrmMain&>(*this));
-    chooser =
-        std::make_unique<CategoryChooser>(CategoryChooser::Controls{cmbCtgr, TreeView, chkItem, spbExpand, spbCollapse, btnCtgrRefresh},
-                                          store, [this](const QString& message) { ShowError(message); });
+    chooser = std::make_unique<CategoryChooser>(
+        CategoryChooser::Controls{cmbCtgr, TreeView, chkItem, spbExpand, spbCollapse, btnCtgrRefresh}, store,
+        [this](const QString& message) { ShowError(message); });
     SetFontPixelSizes();
     TreeView->setItemDelegate(new SpacedRowDelegate(TreeView));
     PrepareHelpIcons();

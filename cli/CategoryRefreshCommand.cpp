@@ -7,8 +7,8 @@
 #include "category/CategoryChildren.h"
 #include "cli/Commands.h"
 #include "cli/Report.h"
-#include "web/TempFile.h"
 #include "web/PageFile.h"
+#include "web/TempFile.h"
 #include "web/Text.h"
 
 namespace cli {
@@ -29,8 +29,8 @@ int RefreshTopCategory(category::CategoryStore& store, int topCategory, const st
     category::ChildrenFetchSettings settings;
     settings.fetch.proxy = proxy;
     std::string pagePath;
-    const int fd = web::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600,
-                                            pagePath);
+    const int fd =
+        web::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600, pagePath);
     if (fd < 0)
         return Fail(kExitDataFolder, "cannot create the page file in " + baseFolder + "db/");
     ::close(fd);
