@@ -4,13 +4,13 @@
 # the offline test site. A crash, a leak or an undefined behaviour stops with a non-zero exit; the
 # input that caused it is left in build-fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: item_page flea_market_page shipments
-# listing seller_listing today_listing today_item_page today_seller_list category_side_bar today_json_repair)
+# listing seller_listing today_listing today_item_page today_seller_list car_table category_side_bar today_json_repair)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(item_page flea_market_page shipments listing seller_listing today_listing today_item_page today_seller_list category_side_bar today_json_repair)
+[ ${#targets[@]} -eq 0 ] && targets=(item_page flea_market_page shipments listing seller_listing today_listing today_item_page today_seller_list car_table category_side_bar today_json_repair)
 
 dir=build-fuzz
 if [ ! -f "$dir/build.ninja" ]; then
@@ -41,6 +41,7 @@ seed seller_listing "$site/auctions.yahoo.co.jp/seller"
 seed today_listing "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/category"
 seed today_item_page "$site/auctions.yahoo.co.jp/jp" "$site/paypayfleamarket.yahoo.co.jp"
 seed today_seller_list "$site/auctions.yahoo.co.jp/seller"
+seed car_table "$site/auctions.yahoo.co.jp/search" "$site/auctions.yahoo.co.jp/category"
 seed category_side_bar "$site/auctions.yahoo.co.jp/category"
 seed today_json_repair "$site/auctions.yahoo.co.jp/jp" "$site/auctions.yahoo.co.jp/seller"
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "engine/pages/cars/CarTable.h"
 #include "engine/pages/line2020/Line2020Markup.h"
 #include "engine/pages/today/TodayListingReader.h"
 #include "engine/pages/today/TodayMarkup.h"
@@ -36,6 +37,7 @@ class NothingFoundPage final : public Markup
 const Line2020Markup kLine2020;
 const TodayMarkup kToday;
 const NothingFoundPage kNothingFound;
+const CarTableMarkup kCars;
 
 // What the claim tests look at, each worked out once per page.
 class PageFacts
@@ -50,6 +52,7 @@ class PageFacts
         return *layout_;
     }
     bool HasDocument() { return !FindNextData(page_.text).empty(); }
+    bool HasCarTable() { return IsCarTable(page_.text); }
 
   private:
     const PageText& page_;
@@ -68,6 +71,11 @@ bool HasDocument(PageFacts& facts)
     return facts.HasDocument();
 }
 
+bool HasCarTable(PageFacts& facts)
+{
+    return facts.HasCarTable();
+}
+
 struct Row
 {
     PageKind kind;
@@ -82,6 +90,8 @@ const Row kRows[] = {
     {PageKind::ResultList, LayoutIs<ResultLayout::LineMarkup>,   true,  kLine2020},
     {PageKind::ResultList, LayoutIs<ResultLayout::EmptyResult>,  true,  kNothingFound},
     {PageKind::ResultList, LayoutIs<ResultLayout::TodayCards>,   true,  kToday},
+    // After the cards: a page holding cards and car blocks is read as cards.
+    {PageKind::ResultList, HasCarTable,                          true,  kCars},
     {PageKind::SellerList, LayoutIs<ResultLayout::LineMarkup>,   true,  kLine2020},
     {PageKind::SellerList, HasDocument,                          false, kToday},
     {PageKind::SellerList, LayoutIs<ResultLayout::EmptyResult>,  true,  kNothingFound},

@@ -7,6 +7,7 @@
 
 #include "Fixtures.h"
 #include "engine/run/Worker.h"
+#include "tests/support/CarTablePages.h"
 #include "tests/testsite/TestSite.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
@@ -406,6 +407,12 @@ TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
     };
     const std::string tab =
         "<ul><li class=\"Tab__item Tab__item--current\"><span class=\"Tab__subText\">2件</span></li></ul>";
+    auto carOf = [](const std::string& id, bool withLink) {
+        testsupport::CarBlockFields car;
+        car.id = id;
+        car.withLink = withLink;
+        return testsupport::CarBlock(car);
+    };
     struct Case
     {
         const char* name;
@@ -427,6 +434,21 @@ TEST_F(RunEndToEndTest, PagesNoReaderUnderstandsEndTheRunAsNotRecognised)
         {"a plain 404 page", {"Not Found", 404}, engine::RunEnd::NothingFound, 0},
         {"today's cards, all read",
          {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("s2") + "</ul></body></html>"},
+         engine::RunEnd::Done,
+         2},
+        {"car table, a block without a link passed over",
+         {testsupport::CarTablePage({carOf("v1", true), carOf("v2", false), carOf("v3", true)})},
+         engine::RunEnd::Done,
+         2},
+        {"car table, no block with a link",
+         {testsupport::CarTablePage({carOf("v1", false), carOf("v2", false)})},
+         engine::RunEnd::LayoutNotRecognised,
+         0},
+        // The cards are what the site serves today beside the car table: they win, the blocks are
+        // not read (three of them would give three rows).
+        {"cards and car blocks on one page",
+         {"<html><body>" + tab + "<ul>" + cardOf("s1") + cardOf("s2") + "</ul>" + carOf("v1", true) +
+          carOf("v2", true) + carOf("v3", true) + "</body></html>"},
          engine::RunEnd::Done,
          2},
     };

@@ -109,6 +109,9 @@ TEST(ResultLayout, OfflineSitePagesGoToTheirReaders)
          ResultLayout::EmptyResult},
         {"search?&va=%E5%8F%8C%E7%9C%BC%E9%8F%A1&s1=score2&mode=2", ResultLayout::Unknown},    // renamed classes
         {"search?&va=%E3%83%8B%E3%82%B3%E3%83%B3&s1=score2&mode=2", ResultLayout::TodayCards}, // ニコン, 2026
+        // The car categories' table, none of these layouts: the run gives it to the car table's reader.
+        {"search?&va=%E3%82%B9%E3%83%BC%E3%83%97%E3%83%A9&auccat=26360&s1=score2&mode=2", ResultLayout::Unknown},
+        {"26360", ResultLayout::Unknown},
     };
     // Pages no search requests: today's sellers' lists (an embedded document, read by their own
     // reader) and the category builder's listings (requested without a query, as index.html).
