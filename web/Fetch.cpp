@@ -5,6 +5,7 @@
 #include "web/ProxyAddress.h"
 #include "web/TempFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +17,11 @@
 #include <exception>
 #include <fcntl.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -177,6 +181,116 @@ int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, c
     return 0;
 }
 
+// The sockets of the connections a download may use: those of its session, or its own. curl
+// opens and closes them through these two functions, whose data (the list) outlives every
+// connection made with it.
+curl_socket_t OpenSocket(void* userData, curlsocktype, curl_sockaddr* address)
+{
+    auto* sockets = static_cast<std::vector<int>*>(userData);
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd < 0)
+        return CURL_SOCKET_BAD;
+    try {
+        sockets->push_back(fd);
+    } catch (...) {
+        // Not listed: its connection is simply never watched while a request waits.
+    }
+    return fd;
+}
+
+int CloseSocket(void* userData, curl_socket_t fd)
+{
+    auto* sockets = static_cast<std::vector<int>*>(userData);
+    sockets->erase(std::remove(sockets->begin(), sockets->end(), fd), sockets->end());
+    return ::close(fd);
+}
+
+// The local port of a socket, -1 when it has none.
+int LocalPort(int fd)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return -1;
+    if (local.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
+    return -1;
+}
+
+// The listed sockets with their local ports: a socket number may come back for a new connection,
+// its port with it does not while the first is open.
+std::vector<std::pair<int, int>> SocketPorts(const std::vector<int>& sockets)
+{
+    std::vector<std::pair<int, int>> ports;
+    ports.reserve(sockets.size());
+    for (const int fd : sockets)
+        ports.emplace_back(fd, LocalPort(fd));
+    return ports;
+}
+
+// Holds the first request of a download back until the run's pause has passed. curl calls this
+// once the connection is ready (new or reused), right before it sends a request.
+struct RequestHold
+{
+    Pace::Clock::time_point pauseEnd{};
+    const std::vector<int>* sockets = nullptr; // the connections' sockets
+    std::vector<std::pair<int, int>> kept;     // those open before the download, with their ports
+    bool reached = false;                      // the connection was ready and the request was about to go out
+    bool held = false;                         // the request waited on its connection for the pause to pass
+    bool closing = false;                      // the server began to close the kept connection the request waited on
+};
+
+int HoldRequest(void* userData, char*, char*, int, int localPort)
+{
+    auto* hold = static_cast<RequestHold*>(userData);
+    if (hold->reached)
+        return CURL_PREREQFUNC_OK;
+    hold->reached = true;
+    hold->held = Pace::Clock::now() < hold->pauseEnd;
+    if (!hold->held)
+        return CURL_PREREQFUNC_OK;
+    // A kept connection has nothing to say while no request is asked over it: bytes or its end
+    // arriving meanwhile mean that the server is closing it (a TLS close alert, then the end).
+    // The download then gives it up while the pause still runs and opens another. A connection
+    // opened just now may still receive the end of its handshake, so it is not watched.
+    int fd = -1;
+    for (const auto& [socket, port] : SocketPorts(*hold->sockets)) {
+        if (port == localPort)
+            fd = socket;
+    }
+    if (fd < 0 || std::find(hold->kept.begin(), hold->kept.end(), std::make_pair(fd, localPort)) == hold->kept.end()) {
+        std::this_thread::sleep_until(hold->pauseEnd);
+        return CURL_PREREQFUNC_OK;
+    }
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(hold->pauseEnd - Pace::Clock::now());
+        if (left.count() <= 0)
+            return CURL_PREREQFUNC_OK;
+        pollfd watched{fd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready > 0) {
+            hold->closing = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        if (ready < 0 && errno != EINTR) {
+            std::this_thread::sleep_until(hold->pauseEnd);
+            return CURL_PREREQFUNC_OK;
+        }
+    }
+}
+
+// Whether a download that started during a pause and got no answer lost it to the early start:
+// its connection failed before the pause had passed, or the server closed the connection while
+// the request waited on it (a server closes a connection that stays silent too long).
+bool EarlyConnectionFailed(const RequestHold& hold, CURLcode code)
+{
+    if (!hold.reached)
+        return Pace::Clock::now() < hold.pauseEnd;
+    return hold.held && (code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR);
+}
+
 // Appends the comma-separated entries of LOTSCOPE_CONNECT_TO to list; false when out of memory.
 bool AddConnectTo(std::unique_ptr<curl_slist, SlistCleanup>& list)
 {
@@ -273,16 +387,40 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
 
     char errorText[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, SlistCleanup> connectTo;
+    // Outlive the handle, which closes its own connections through them.
+    std::vector<int> ownSockets;
+    const bool shared = options.session != nullptr && options.session->Handle() != nullptr;
+    std::vector<int>* sockets = shared ? &options.session->Sockets() : &ownSockets;
     const std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
     if (!curl || !AddConnectTo(connectTo) || !Configure(curl.get(), agent, options, connectTo.get(), errorText))
         return Failed(FetchStatus::Unreachable, "curl could not be set up");
     CURL* handle = curl.get();
 
+    // A pause under way: the connection is made now, the request waits for the pause's end.
+    RequestHold hold;
+    hold.sockets = sockets;
+    const auto start = std::chrono::steady_clock::now();
+    bool early = false;
+    // The run's connections are listed, so that one kept from an earlier download can be watched.
+    const bool listed = options.pace != nullptr &&
+                        curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket) == CURLE_OK &&
+                        curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, static_cast<void*>(sockets)) == CURLE_OK &&
+                        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket) == CURLE_OK &&
+                        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, static_cast<void*>(sockets)) == CURLE_OK;
+    if (listed && options.pace->PauseEnd() > start) {
+        hold.pauseEnd = options.pace->PauseEnd();
+        hold.kept = SocketPorts(*sockets);
+        early = curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &HoldRequest) == CURLE_OK &&
+                curl_easy_setopt(handle, CURLOPT_PREREQDATA, static_cast<void*>(&hold)) == CURLE_OK;
+    }
+    if (options.pace != nullptr && !early)
+        options.pace->WaitOut();
+
     TransferWatch watch;
     watch.stopFlag = options.stopFlag;
     watch.stallSeconds = options.stallSeconds;
     if (options.totalSeconds > 0)
-        watch.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.totalSeconds);
+        watch.deadline = std::max(start, hold.pauseEnd) + std::chrono::seconds(options.totalSeconds);
     const std::uint64_t limit = image ? options.imageLimitBytes : options.pageLimitBytes;
 
     std::string current = address;
@@ -309,7 +447,32 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
         if (!ready)
             return Failed(FetchStatus::Unreachable, "curl could not be set up");
 
-        const CURLcode code = curl_easy_perform(handle);
+        CURLcode code = curl_easy_perform(handle);
+        for (int again = 0; early && hold.closing && code == CURLE_ABORTED_BY_CALLBACK; ++again) {
+            // The kept connection was closing: another is opened while the pause still runs. Should
+            // that happen a second time, the download waits out the pause and goes ahead as usual.
+            hold.closing = false;
+            hold.reached = again > 0;
+            if (hold.reached)
+                std::this_thread::sleep_until(hold.pauseEnd);
+            errorText[0] = '\0';
+            code = curl_easy_perform(handle);
+        }
+        if (early && !watch.cancelled && code != CURLE_OK && tracker.finalStatus == 0 && sink.received == 0 &&
+            EarlyConnectionFailed(hold, code)) {
+            // The connection opened early failed, or the server closed it while the request was
+            // held: after the pause the download connects anew, as it would have without the
+            // early start.
+            std::this_thread::sleep_until(hold.pauseEnd);
+            hold.reached = true;
+            tracker = ResponseTracker{};
+            errorText[0] = '\0';
+            watch.lastProgress = std::chrono::steady_clock::now();
+            watch.lastReceived = 0;
+            watch.timedOut = false;
+            code = curl_easy_perform(handle);
+        }
+        early = false;
         // curl's text may repeat the proxy's address: its password stays out of every message.
         const std::string curlText = MaskProxyIn(
             errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)), options.proxy);
@@ -410,12 +573,24 @@ int NextUserAgentIndex()
     return static_cast<int>((std::uint64_t{5} * next) >> 32);
 }
 
+void Pace::Pause(int milliseconds)
+{
+    end_ = std::max(end_, Clock::now() + std::chrono::milliseconds(milliseconds));
+}
+
+void Pace::WaitOut() const
+{
+    std::this_thread::sleep_until(end_);
+}
+
 FetchedPage FetchPage(const std::string& address, const std::string& path, const FetchOptions& options,
                       AddressKind kind, int pauseMilliseconds)
 {
     FetchedPage page;
     page.result = FetchUrlToFile(address, path, options, kind);
-    if (pauseMilliseconds > 0)
+    if (pauseMilliseconds > 0 && options.pace != nullptr)
+        options.pace->Pause(pauseMilliseconds);
+    else if (pauseMilliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
     if (page.result.Stored())
         page.lines = LoadPageLines(path);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "web/PageFile.h"
 #include "web/SiteAddress.h"
@@ -11,6 +13,7 @@
 namespace web {
 
 class Session;
+class Pace;
 
 // Limits of one transfer. A connection that cannot be made within connectSeconds, a transfer that
 // delivers nothing for stallSeconds, or one that has not finished totalSeconds after it started
@@ -31,6 +34,32 @@ struct FetchOptions
     // The proxy every download goes through ("http://host:port", "https://...", "socks5://...");
     // empty for direct connections.
     std::string proxy;
+    // The pace of one run's requests: no request goes out before the pause of the last page
+    // download has passed; none kept when null. Used by one thread at a time.
+    Pace* pace = nullptr;
+};
+
+// The pause after each page download of a run, waited out by the run's next request rather than
+// right after the download: a download that starts while a pause is under way opens its
+// connection at once (TCP, TLS and a proxy's tunnel, through its session, proxy and address checks
+// like any download) and holds its request back until the pause has passed, so that when the
+// pause ends the download costs a single round trip. A connection already open is used as it is.
+// Should the connection fail before the pause ends, the download waits the pause out and connects
+// again as it would have without the early start.
+class Pace
+{
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts a pause of milliseconds from now; a pause under way that ends later is kept.
+    void Pause(int milliseconds);
+    // When the last pause ends (a time in the past once it has passed, or when there was none).
+    Clock::time_point PauseEnd() const { return end_; }
+    // Sleeps until the last pause has passed.
+    void WaitOut() const;
+
+  private:
+    Clock::time_point end_{};
 };
 
 // What downloads of one run share: curl's connection cache, TLS sessions and name lookups, so
@@ -47,8 +76,11 @@ class Session
 
     // The curl share handle (CURLSH*), null when it could not be made or sharing is off.
     void* Handle() const { return share_; }
+    // The sockets of the connections opened through this session, for the downloads' own use.
+    std::vector<int>& Sockets() { return sockets_; }
 
   private:
+    std::vector<int> sockets_; // outlives the share, whose connections close through it
     void* share_ = nullptr;
 };
 
@@ -111,8 +143,10 @@ struct FetchedPage
     PageLines lines;
 };
 
-// Downloads address into path as FetchUrlToFile does, then waits pauseMilliseconds (when above 0)
-// whatever the outcome, so that the site is asked at the set pace, then reads the stored page.
+// Downloads address into path as FetchUrlToFile does, then pauses pauseMilliseconds (when above 0)
+// whatever the outcome, so that the site is asked at the set pace, and reads the stored page. With
+// options.pace the pause is left to the pace (the next request waits it out, opening its connection
+// meanwhile) and the page is read at once; without, the pause is slept here before the page is read.
 FetchedPage FetchPage(const std::string& address, const std::string& path, const FetchOptions& options,
                       AddressKind kind, int pauseMilliseconds);
 

@@ -44,6 +44,11 @@ std::string Utf8ToCp932(std::string_view utf8);
 std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8);
 // Code page 932 to UTF-8 (for the window's and the command line's edges). Invalid bytes become "?".
 std::string Cp932ToUtf8(std::string_view cp932);
+// The conversions above go through tables that iconv fills once per process, one character at a
+// time; these two run the whole text through iconv instead. Same bytes, a few times slower: kept
+// as the reference the tables are held against.
+std::string Utf8ToCp932ByIconv(std::string_view utf8);
+std::string Cp932ToUtf8ByIconv(std::string_view cp932);
 
 // Removes every tag "<[^>]*>" (a tag is replaced by nothing).
 std::string StripTags(std::string_view text);

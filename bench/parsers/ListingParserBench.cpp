@@ -14,6 +14,7 @@
 #include "engine/run/Worker.h"
 #include "tests/support/QuietRunHost.h"
 #include "web/PageFile.h"
+#include "web/Text.h"
 
 namespace {
 
@@ -304,6 +305,47 @@ BENCHMARK(BM_OfflineKeywordPageViews);
 BENCHMARK(BM_OfflineKeywordPageStringPerLine);
 BENCHMARK(BM_ResultPage);
 BENCHMARK(BM_ResultPageItemsOnly);
+// The lines of the offline keyword page that hold Japanese text, each converted to code page 932
+// as a value is: through the table, and through iconv itself. Time per value.
+template <std::string (*Convert)(std::string_view)> void ConvertKeywordPageValues(benchmark::State& state)
+{
+    const std::string page = OfflineKeywordPage();
+    const web::PageLines lines(page);
+    std::vector<std::string_view> values;
+    for (const std::string_view line : web::LineSpan(lines)) {
+        const std::string_view value = web::TrimView(line);
+        for (const char c : value) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                values.push_back(value);
+                break;
+            }
+        }
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (const std::string_view value : values) {
+            std::string converted = Convert(value);
+            bytes += converted.size();
+            benchmark::DoNotOptimize(converted);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(values.size()));
+    state.counters["values"] = static_cast<double>(values.size());
+    benchmark::DoNotOptimize(bytes);
+}
+
+void BM_Cp932ValuesTable(benchmark::State& state)
+{
+    ConvertKeywordPageValues<&web::Utf8ToCp932>(state);
+}
+
+void BM_Cp932ValuesIconv(benchmark::State& state)
+{
+    ConvertKeywordPageValues<&web::Utf8ToCp932ByIconv>(state);
+}
+
+BENCHMARK(BM_Cp932ValuesTable);
+BENCHMARK(BM_Cp932ValuesIconv);
 BENCHMARK(BM_SellerPage);
 BENCHMARK(BM_SellerPageItemsOnly);
 

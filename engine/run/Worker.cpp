@@ -215,6 +215,11 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
         web::Session session;
         if (runSettings.fetch.session == nullptr)
             runSettings.fetch.session = &session;
+        // Each request waits out the pause of the page download before it, its connection opened
+        // meanwhile.
+        web::Pace pace;
+        if (runSettings.fetch.pace == nullptr)
+            runSettings.fetch.pace = &pace;
         RunState run(job, host, control, runSettings);
         PendingOutput output;
         try {
@@ -229,6 +234,8 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
             result.end = RunEnd::InternalError;
             result.message = "unknown error";
         }
+        // The last page download is followed by its pause like every other.
+        runSettings.fetch.pace->WaitOut();
         try {
             FinishOutput(run, output, result);
         } catch (...) {

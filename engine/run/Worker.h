@@ -29,7 +29,7 @@ struct EngineSettings
     // beside it, "tmp-<process>-<random>.dat", created exclusively and deleted at the run's end.
     std::string tempPagePath;
     CsvEncoding csvEncoding = CsvEncoding::Cp932; // the window always writes code page 932
-    int pauseMilliseconds = 300;                  // pause after every download before its file is read
+    int pauseMilliseconds = 300;                  // pause after every download before the next request
     web::FetchOptions fetch;
     // The "取得日時" stamp ("yyyy/MM/dd HH:mm"); empty means the local clock. Tests fix it here.
     std::function<std::string()> fetchedAtStamp;

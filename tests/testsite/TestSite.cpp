@@ -94,6 +94,8 @@ struct StoredPage
 struct TestSite::Impl
 {
     std::atomic<bool> stopping{false};
+    std::atomic<int> handshakes{0};
+    std::atomic<int> handshakesToFail{0};
 
     // Waits up to milliseconds, in small steps; false when the site stops or the client has gone.
     bool Linger(httplib::DataSink& sink, int milliseconds) const
@@ -174,6 +176,7 @@ struct TestSite::Impl
         record.userAgent = request.get_header_value("User-Agent");
         record.https = secure;
         record.remotePort = request.remote_port;
+        record.received = std::chrono::steady_clock::now();
 
         StoredPage stored;
         bool found = false;
@@ -256,6 +259,24 @@ TestSite::TestSite(std::string root) : impl_(std::make_unique<Impl>())
         impl_->root.pop_back();
     impl_->Configure(impl_->http, false);
     impl_->Configure(impl_->https, true);
+    if (impl_->https.is_valid()) {
+        // Counts each handshake as the client's first message arrives, and fails those asked to.
+        SSL_CTX_set_client_hello_cb(
+            impl_->https.ssl_context(),
+            [](SSL*, int* alert, void* data) {
+                auto* impl = static_cast<Impl*>(data);
+                impl->handshakes.fetch_add(1);
+                int left = impl->handshakesToFail.load();
+                while (left > 0 && !impl->handshakesToFail.compare_exchange_weak(left, left - 1)) {
+                }
+                if (left > 0) {
+                    *alert = SSL_AD_HANDSHAKE_FAILURE;
+                    return SSL_CLIENT_HELLO_ERROR;
+                }
+                return SSL_CLIENT_HELLO_SUCCESS;
+            },
+            impl_.get());
+    }
 }
 
 TestSite::~TestSite()
@@ -368,6 +389,16 @@ int TestSite::ConnectionCount() const
     for (const RecordedRequest& request : impl_->requests)
         connections.insert({request.https, request.remotePort});
     return static_cast<int>(connections.size());
+}
+
+int TestSite::HandshakeCount() const
+{
+    return impl_->handshakes.load();
+}
+
+void TestSite::FailHandshakes(int count)
+{
+    impl_->handshakesToFail.store(count);
 }
 
 std::vector<RecordedRequest> TestSite::Requests() const

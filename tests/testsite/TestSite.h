@@ -2,6 +2,7 @@
 // real host name and by path with query, and record every request.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,7 +16,8 @@ struct RecordedRequest
     std::string target; // path with query, exactly as requested
     std::string userAgent;
     bool https = false;
-    int remotePort = 0; // the client's port: requests over one connection share it
+    int remotePort = 0;                               // the client's port: requests over one connection share it
+    std::chrono::steady_clock::time_point received{}; // when its header had arrived
 };
 
 // How an answer misbehaves after its header.
@@ -84,6 +86,11 @@ class TestSite
     std::vector<RecordedRequest> Requests() const;
     // The connections the requests came over (distinct client ports per scheme).
     int ConnectionCount() const;
+    // The TLS handshakes the HTTPS server began: every https connection, with a request or not.
+    int HandshakeCount() const;
+    // The next count TLS handshakes fail at the client's first message (the connection ends
+    // without a request).
+    void FailHandshakes(int count);
     void ClearRequests();
 
   private:

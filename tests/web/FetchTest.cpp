@@ -13,6 +13,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -548,6 +550,103 @@ TEST_F(FetchTest, ProxyTunnelCarriesPagesOverOneConnection)
     EXPECT_EQ(ReadFileBytes(oldPage), "second");
     EXPECT_EQ(proxy.ConnectRequests(), 1);
     EXPECT_EQ(site.ConnectionCount(), 1);
+}
+
+// A download due while the run's pause is under way: its connection is opened during the pause
+// (through the proxy when there is one), its request goes out only once the pause is over, and a
+// connection that fails during the pause leaves the download to connect again afterwards.
+struct PaceCase
+{
+    const char* name;
+    bool viaProxy;
+    bool connectedBefore;  // a download to the same host just before, its connection kept
+    int failedHandshakes;  // handshakes the site fails from the start of the pause on
+    int pauseMilliseconds; // the site closes a connection that stays silent for a second
+    bool stored;           // how the download ends
+    int handshakes;        // handshakes of the download that waited out the pause
+    int connectionsUsed;   // connections its request and the earlier one came over
+};
+
+TEST_F(FetchTest, DownloadDuringAPauseConnectsAtOnceAndAsksAfterThePause)
+{
+    using testsupport::TestProxy;
+    const PaceCase cases[] = {
+        {"new connection", false, false, 0, 600, true, 1, 1},
+        {"kept connection", false, true, 0, 600, true, 0, 1},
+        {"through a proxy", true, false, 0, 600, true, 1, 1},
+        {"failed early connection", false, false, 1, 600, true, 2, 1},
+        {"failed early connection and failed download", false, false, 2, 600, false, 2, 0},
+        {"early connection closed by the site during the pause", false, false, 0, 1600, true, 2, 1},
+        {"kept connection closed by the site during the pause", false, true, 0, 1600, true, 1, 2},
+    };
+    site.SetPage("auctions.yahoo.co.jp", "/before", {"before"});
+    site.SetPage("auctions.yahoo.co.jp", "/due", {"due page"});
+    for (const PaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        site.ClearRequests();
+        std::unique_ptr<TestProxy> proxy;
+        options.proxy.clear();
+        if (c.viaProxy) {
+            proxy = std::make_unique<TestProxy>(TestProxy::Mode::Tunnel, site.HttpsPort(), site.HttpPort());
+            options.proxy = proxy->Address();
+        }
+        web::Session session;
+        web::Pace pace;
+        options.session = &session;
+        options.pace = &pace;
+        if (c.connectedBefore) {
+            ASSERT_TRUE(web::FetchUrlToFile("https://auctions.yahoo.co.jp/before", oldPage, options).Stored());
+        }
+        site.FailHandshakes(c.failedHandshakes);
+        const int handshakesBefore = site.HandshakeCount();
+        pace.Pause(c.pauseMilliseconds);
+        const web::Pace::Clock::time_point pauseEnd = pace.PauseEnd();
+
+        auto download = std::async(std::launch::async, [&] {
+            return web::FetchUrlToFile("https://auctions.yahoo.co.jp/due", oldPage, options);
+        });
+        if (c.handshakes > 0 && !c.connectedBefore) {
+            // The connection is made while the pause runs, and nothing is asked over it yet.
+            for (int i = 0; i < 1000 && site.HandshakeCount() == handshakesBefore; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_GT(site.HandshakeCount(), handshakesBefore);
+            EXPECT_EQ(site.Requests().size(), 0u);
+        }
+        const web::FetchResult result = download.get();
+        site.FailHandshakes(0);
+
+        EXPECT_EQ(result.Stored(), c.stored) << web::FetchStatusName(result.status) << " " << result.message;
+        if (c.stored) {
+            EXPECT_EQ(ReadFileBytes(oldPage), "due page");
+        } else {
+            EXPECT_EQ(result.status, web::FetchStatus::Unreachable);
+        }
+        EXPECT_EQ(site.HandshakeCount() - handshakesBefore, c.handshakes);
+        const std::vector<testsite::RecordedRequest> requests = site.Requests();
+        ASSERT_EQ(requests.size(), (c.connectedBefore ? 1u : 0u) + (c.stored ? 1u : 0u));
+        if (c.stored) {
+            EXPECT_EQ(requests.back().target, "/due");
+            EXPECT_GE(requests.back().received, pauseEnd);
+        }
+        EXPECT_EQ(site.ConnectionCount(), c.connectionsUsed);
+        if (proxy) {
+            EXPECT_EQ(proxy->ConnectRequests(), 1);
+        }
+        options.pace = nullptr;
+        options.session = nullptr;
+    }
+}
+
+// Without a pace a download starts at once and nothing waits, as before.
+TEST_F(FetchTest, FailedHandshakeEndsADownloadWithoutAPace)
+{
+    site.SetPage("auctions.yahoo.co.jp", "/due", {"due page"});
+    site.FailHandshakes(1);
+    const web::FetchResult result = web::FetchUrlToFile("https://auctions.yahoo.co.jp/due", oldPage, options);
+    site.FailHandshakes(0);
+    EXPECT_EQ(result.status, web::FetchStatus::Unreachable);
+    EXPECT_EQ(site.HandshakeCount(), 1);
+    EXPECT_TRUE(site.Requests().empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,82 @@ TEST(Cp932Conversion, ThreadsConvertIndependently)
     second.join();
     EXPECT_TRUE(firstOk);
     EXPECT_TRUE(secondOk);
+}
+
+// The UTF-8 form of a code point of the basic plane (surrogates included, as ill-formed input).
+std::string Utf8Of(std::uint32_t codePoint)
+{
+    std::string utf8;
+    if (codePoint < 0x80) {
+        utf8 += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (codePoint >> 6));
+        utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xE0 | (codePoint >> 12));
+        utf8 += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+    return utf8;
+}
+
+// The table conversions against iconv itself: every code point of the basic plane alone, between
+// other characters and all in one text; every byte and every pair of bytes back; and the texts
+// that iconv refuses in part.
+TEST(Cp932Table, GivesIconvsBytesForEveryCharacter)
+{
+    std::string all;
+    int differing = 0;
+    for (std::uint32_t codePoint = 0; codePoint <= 0xFFFF; ++codePoint) {
+        const std::string alone = Utf8Of(codePoint);
+        const std::string framed = "a" + alone + "\xe4\xbe\xa1" + alone + "z";
+        all += alone;
+        if (web::Utf8ToCp932(alone) != web::Utf8ToCp932ByIconv(alone) ||
+            web::Utf8ToCp932(framed) != web::Utf8ToCp932ByIconv(framed)) {
+            ADD_FAILURE() << "U+" << std::hex << codePoint;
+            if (++differing > 20)
+                return;
+        }
+    }
+    EXPECT_EQ(web::Utf8ToCp932(all), web::Utf8ToCp932ByIconv(all));
+
+    std::string every;
+    for (int lead = 0; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            every += pair;
+            const std::string framed = "a" + pair + "\x89\xbf" + pair;
+            if (web::Cp932ToUtf8(pair) != web::Cp932ToUtf8ByIconv(pair) ||
+                web::Cp932ToUtf8(framed) != web::Cp932ToUtf8ByIconv(framed)) {
+                ADD_FAILURE() << "bytes " << std::hex << lead << " " << trail;
+                if (++differing > 20)
+                    return;
+            }
+        }
+        const std::string alone(1, static_cast<char>(lead));
+        EXPECT_EQ(web::Cp932ToUtf8(alone), web::Cp932ToUtf8ByIconv(alone)) << std::hex << lead;
+    }
+    EXPECT_EQ(web::Cp932ToUtf8(every), web::Cp932ToUtf8ByIconv(every));
+    EXPECT_EQ(web::Cp932ToUtf8(every.substr(1)), web::Cp932ToUtf8ByIconv(every.substr(1)));
+
+    const char* const partly[] = {
+        "\xff\xfe",
+        "a\xc0\xaf",
+        "\xed\xa0\x80\xed\xbf\xbf",
+        "\xf0\x9f\x98\x80\xf0\x9f",
+        "\xf4\x90\x80\x80",
+        "\xf8\x88\x80\x80\x80",
+        "\xe3\x81",
+        "\xe3\x81\xe3\x81\x82",
+        "\xc3",
+        "\x80\xbf",
+        "\xef\xbb\xbf\xe4\xbe\xa1",
+    };
+    for (const char* text : partly) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+        EXPECT_EQ(web::Utf8ToCp932(text), web::Utf8ToCp932ByIconv(text));
+        EXPECT_EQ(web::Cp932ToUtf8(text), web::Cp932ToUtf8ByIconv(text));
+    }
 }
 
 TEST(Sjis, GivesTheCodePage932FormOfALiteral)

@@ -90,12 +90,19 @@ struct RawCard
 class CardReader : public html::FragmentHandler
 {
   public:
+    // keyOnly: the card is read only for its ID and module (a card past the page's results, which
+    // still counts for the promoted repeats and the cards without ID); the parse stops once both
+    // are known, since the first of each is the one kept.
+    explicit CardReader(bool keyOnly = false) : keyOnly_(keyOnly) {}
+
     RawCard card;
 
     bool StartElement(std::string_view, const html::Attributes& attributes) override
     {
         ++depth_;
         ReadDataAttributes(attributes);
+        if (keyOnly_)
+            return !(card.id && card.module);
         const std::optional<std::string_view> classes = attributes.Get("class");
         if (!classes || classes->empty())
             return true;
@@ -262,6 +269,7 @@ class CardReader : public html::FragmentHandler
         }
     }
 
+    bool keyOnly_ = false;
     int depth_ = 0;
     std::vector<OpenCapture> open_;
     std::string priceLabel_;
@@ -454,7 +462,8 @@ ResultPageReading ReadTodayResultPage(std::string_view page)
     std::unordered_set<std::string> resultIds;
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : page.size();
-        CardReader reader;
+        // Once the results are all held, a card is read for its ID and module alone.
+        CardReader reader(heldResults >= static_cast<size_t>(kAnnouncedCountCap) || held.size() >= kMaxHeldCards);
         parser.Parse(page.substr(starts[i], end - starts[i]), reader);
         RawCard& card = reader.card;
         if (!card.id || !IsUsableItemId(*card.id)) {
