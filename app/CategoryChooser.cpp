@@ -4,10 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "category/CategoryChildren.h"
 #include "settings/FormSettings.h"
 #include "web/Text.h"
 
@@ -96,15 +99,76 @@ void CategoryChooser::FillTree()
         item->setCheckState(0, Qt::Unchecked);
         nodes_.push_back(item);
     }
+    MarkUnreadNodes();
     tree->setUpdatesEnabled(true);
     if (!read)
         showError_(QString::fromStdString(error));
+    if (treeFilled)
+        treeFilled();
+}
+
+void CategoryChooser::MarkUnreadNodes()
+{
+    std::string error;
+    if (!category::ChildrenReadDates(store_, readDates_, error))
+        readDates_.clear();
+    for (QTreeWidgetItem* item : nodes_)
+        item->setChildIndicatorPolicy(IsUnread(item) ? QTreeWidgetItem::ShowIndicator
+                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+bool CategoryChooser::IsUnread(QTreeWidgetItem* node) const
+{
+    const auto found = std::find(nodes_.begin(), nodes_.end(), node);
+    if (found == nodes_.end() || node->parent() || node->childCount() > 0)
+        return false;
+    const category::TreeNode& category = categoryNodes_[static_cast<size_t>(found - nodes_.begin())];
+    return readDates_.count(web::Trim(category.code)) == 0;
+}
+
+void CategoryChooser::Rebuild()
+{
+    QTreeWidget* tree = controls_.tree;
+    const std::vector<std::string> ticked = CheckedCodes();
+    std::vector<std::string> opened;
+    std::string selected;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (nodes_[i]->isExpanded())
+            opened.push_back(categoryNodes_[i].code);
+        if (nodes_[i] == tree->currentItem())
+            selected = categoryNodes_[i].code;
+    }
+    const int scroll = tree->verticalScrollBar()->value();
+    const std::function<void()> told = std::move(treeFilled);
+    treeFilled = nullptr; // the same choice: nothing for the window to start
+    FillTree();
+    treeFilled = told;
+    Updating updating(updating_);
+    std::vector<std::string> codes;
+    std::vector<int> parents;
+    for (const category::TreeNode& node : categoryNodes_) {
+        codes.push_back(web::Trim(node.code));
+        parents.push_back(node.parent);
+    }
+    if (const std::optional<TreeListPlan> plan = TreeCodesRestore(TreeCodesText(ticked), codes, parents)) {
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            nodes_[i]->setCheckState(0, plan->checked[i] ? Qt::Checked : Qt::Unchecked);
+    }
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        const std::string& code = categoryNodes_[i].code;
+        if (std::find(opened.begin(), opened.end(), code) != opened.end())
+            nodes_[i]->setExpanded(true);
+        if (!selected.empty() && code == selected)
+            tree->setCurrentItem(nodes_[i]);
+    }
+    tree->verticalScrollBar()->setValue(scroll);
+    SyncSelectAllBox();
 }
 
 void CategoryChooser::Enable(bool enabled)
 {
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{controls_.tree, controls_.selectAll, controls_.collapse, controls_.expand})
+    for (QWidget* widget : std::initializer_list<QWidget*>{controls_.tree, controls_.selectAll, controls_.collapse,
+                                                           controls_.expand, controls_.refresh})
         widget->setEnabled(enabled);
 }
 
@@ -180,6 +244,22 @@ std::string CategoryChooser::Ticks() const
     return ticks;
 }
 
+int CategoryChooser::TickCount() const
+{
+    const std::string ticks = Ticks();
+    return static_cast<int>(std::count(ticks.begin(), ticks.end(), ','));
+}
+
+std::vector<std::string> CategoryChooser::CheckedCodes() const
+{
+    std::vector<std::string> codes;
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (IsNodeChecked(nodes_[i]))
+            codes.push_back(web::Trim(categoryNodes_[i].code));
+    }
+    return codes;
+}
+
 // The tree has toggled a box (a click on the box, or Space on the selected node): apply the family
 // rules to the new state. Changes made here are not user toggles and are ignored.
 void CategoryChooser::TreeItemChanged(QTreeWidgetItem* node, int column)
@@ -223,13 +303,26 @@ void CategoryChooser::ExpandOrCollapse(QToolButton* button)
     tree->setFocus();
 }
 
-void CategoryChooser::ApplySettings(int category, const std::string& treeList)
+void CategoryChooser::ApplySettings(int category, const std::string& treeList, const std::string& treeCodes)
 {
     if (category <= 0 || category >= controls_.combo->count())
         return;
     controls_.combo->setCurrentIndex(category);
     FillTree();
-    const TreeListPlan plan = TreeListRestore(treeList, NodeCount());
+    RestoreTicks(treeList, treeCodes);
+}
+
+// By the codes the tree holds, else (a file of before, or codes that are all junk) by position.
+void CategoryChooser::RestoreTicks(const std::string& treeList, const std::string& treeCodes)
+{
+    std::vector<std::string> codes;
+    std::vector<int> parents;
+    for (const category::TreeNode& node : categoryNodes_) {
+        codes.push_back(web::Trim(node.code));
+        parents.push_back(node.parent);
+    }
+    const std::optional<TreeListPlan> byCode = TreeCodesRestore(treeCodes, codes, parents);
+    const TreeListPlan plan = byCode ? *byCode : TreeListRestore(treeList, NodeCount());
     for (int i = 0; i < NodeCount(); ++i) {
         if (plan.checked[static_cast<size_t>(i)])
             SetNodeChecked(NodeAt(i), true);

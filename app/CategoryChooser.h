@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -29,6 +31,7 @@ class CategoryChooser
         QCheckBox* selectAll;
         QToolButton* expand;
         QToolButton* collapse;
+        QPushButton* refresh; // reads the chosen top category again from the site
     };
 
     // showError shows a message box with the store's error.
@@ -39,8 +42,18 @@ class CategoryChooser
 
     // The top categories from the store; the store's error, or empty.
     QString FillCombo();
-    // The tree of the chosen top category (empty and disabled for "all categories").
+    // The tree of the chosen top category (empty and disabled for "all categories"); then
+    // treeFilled, when set, is told (the window reads from the site what the store lacks).
     void FillTree();
+    std::function<void()> treeFilled;
+    // The tree built again from the store (children were read): ticks, opened nodes, the selection
+    // and the scroll position stay, by category code.
+    void Rebuild();
+    // A second-level node without children whose children the store has never read: opening it
+    // reads them.
+    bool IsUnread(QTreeWidgetItem* node) const;
+    // Check changes made by code are going on (the tree's own signals are not the user's).
+    bool IsUpdating() const { return updating_ > 0; }
     // The tree, the select-all box and the expand and collapse buttons work only with a top category.
     void Enable(bool enabled);
 
@@ -58,11 +71,18 @@ class CategoryChooser
     // The chosen tree positions, each followed by "," ("0,5,7,"); a checked node under a checked
     // parent is left out (the parent stands for it).
     std::string Ticks() const;
+    // The searches the ticks make (the entries of Ticks).
+    int TickCount() const;
+    // The codes of every checked node, in tree order.
+    std::vector<std::string> CheckedCodes() const;
 
-    // The settings file's category and tree list ("1,0,1,..."): the top category chosen, its tree
-    // filled and checked as saved, the select-all box and the selected node restored. A category
-    // outside the list leaves the chooser as it is.
-    void ApplySettings(int category, const std::string& treeList);
+    // The settings file's category, tree list ("1,0,1,...") and tree codes: the top category chosen,
+    // its tree filled and checked as saved (by the codes the tree holds, else by position), the
+    // select-all box and the selected node restored. A category outside the list leaves the chooser
+    // as it is.
+    void ApplySettings(int category, const std::string& treeList, const std::string& treeCodes);
+    // The ticks of the settings file applied to the tree as it stands.
+    void RestoreTicks(const std::string& treeList, const std::string& treeCodes);
     // The tree list the settings file keeps.
     std::string TreeList() const;
 
@@ -73,10 +93,13 @@ class CategoryChooser
     void TreeItemChanged(QTreeWidgetItem* node, int column);
 
   private:
+    void MarkUnreadNodes();
+
     Controls controls_;
     category::CategoryStore& store_;
     std::function<void(const QString&)> showError_;
     std::vector<QTreeWidgetItem*> nodes_;
     std::vector<category::TreeNode> categoryNodes_; // the categories of nodes_, index for index
     int updating_ = 0;                              // programmatic check changes in progress
+    std::map<std::string, std::string> readDates_;  // codes whose children the store has read, and when
 };

@@ -3,8 +3,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -33,21 +37,42 @@ bool QtDialogs::Question(QWidget* parent, const QString& caption, const QString&
 }
 
 QString QtDialogs::SaveFileName(QWidget* parent, const QString& title, const QString& proposedName,
-                                const QString& filter)
+                                const QString& filter, const QString& startFolder)
 {
     // Overwriting is confirmed by the dialog itself (Qt's default).
-    return QFileDialog::getSaveFileName(parent, title, proposedName, filter);
+    const QString start = startFolder.isEmpty() || !QFileInfo(startFolder).isDir()
+                              ? proposedName
+                              : QDir(startFolder).filePath(proposedName);
+    return QFileDialog::getSaveFileName(parent, title, start, filter);
 }
 
-QString QtDialogs::ExistingDirectory(QWidget* parent, const QString& title)
+QString QtDialogs::ExistingDirectory(QWidget* parent, const QString& title, const QString& startFolder)
 {
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    const QString start = QFileInfo(startFolder).isDir() ? startFolder : QString();
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
 }
 
-void QtDialogs::OpenDocument(const QString& path)
+// The desktop's opener (xdg-open) is asked and given a few seconds: an opener that ends with an
+// error, or none at all, means no program took the file. One that is still busy (some start the
+// program in the foreground) is left to run and counts as opened.
+bool QtDialogs::OpenDocument(const QString& path)
 {
-    // A failure of the desktop to open the file is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    auto* process = new QProcess(qApp);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(3000)) {
+        process->deleteLater();
+        return false;
+    }
+    if (!process->waitForFinished(3000))
+        return true;
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
 void QtDialogs::OpenAddress(const QString& address)

@@ -15,13 +15,14 @@ class Dialogs
     virtual void Information(QWidget* parent, const QString& caption, const QString& text) = 0;
     // Yes/No box with the question icon; true for Yes.
     virtual bool Question(QWidget* parent, const QString& caption, const QString& text, bool noIsDefault) = 0;
-    // File-save dialog that confirms overwriting; empty when cancelled.
+    // File-save dialog that confirms overwriting, opened in startFolder (the current folder when
+    // empty) with proposedName; empty when cancelled.
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedName,
-                                 const QString& filter) = 0;
-    // Folder chooser, folders only; empty when cancelled.
-    virtual QString ExistingDirectory(QWidget* parent, const QString& title) = 0;
-    // Hands a file to the desktop's program for its type.
-    virtual void OpenDocument(const QString& path) = 0;
+                                 const QString& filter, const QString& startFolder) = 0;
+    // Folder chooser, folders only, opened at startFolder when it exists; empty when cancelled.
+    virtual QString ExistingDirectory(QWidget* parent, const QString& title, const QString& startFolder) = 0;
+    // Hands a file to the desktop's program for its type; false when nothing took it.
+    virtual bool OpenDocument(const QString& path) = 0;
     // Hands a web address (an item's page) to the desktop's browser.
     virtual void OpenAddress(const QString& address) = 0;
 };
@@ -32,10 +33,10 @@ class QtDialogs : public Dialogs
   public:
     void Information(QWidget* parent, const QString& caption, const QString& text) override;
     bool Question(QWidget* parent, const QString& caption, const QString& text, bool noIsDefault) override;
-    QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedName,
-                         const QString& filter) override;
-    QString ExistingDirectory(QWidget* parent, const QString& title) override;
-    void OpenDocument(const QString& path) override;
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedName, const QString& filter,
+                         const QString& startFolder) override;
+    QString ExistingDirectory(QWidget* parent, const QString& title, const QString& startFolder) override;
+    bool OpenDocument(const QString& path) override;
     void OpenAddress(const QString& address) override;
 
     // The box for an exception that reached the event loop or the process entry.

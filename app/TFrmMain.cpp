@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/CategoryChildrenLoader.h"
+#include "app/CategoryChildrenOnDemand.h"
 #include "app/CategoryChooser.h"
 #include "app/ClosedPricesWindow.h"
 #include "app/Dialogs.h"
@@ -31,6 +33,8 @@
 #include "app/HintStyle.h"
 #include "app/RunMessages.h"
 #include "app/SearchForm.h"
+#include "app/SpacedRowDelegate.h"
+#include "app/StatusTexts.h"
 #include "app/SubCategoryRebuild.h"
 #include "app/TMyEdit.h"
 #include "app/TMyThread.h"
@@ -41,6 +45,7 @@
 #include "desktop/TaskbarProgress.h"
 #include "engine/output/OutputFile.h"
 #include "engine/run/JobCheck.h"
+#include "engine/run/PageWalker.h"
 #include "settings/FormSettings.h"
 #include "web/Text.h"
 
@@ -62,10 +67,11 @@ TFrmMain::TFrmMain(Dialogs& dialogs, const QString& baseFolder, QWidget* parent)
     setupUi(this);
     move(0, 0);
     form = std::make_unique<SearchForm>(static_cast<Ui::FrmMain&>(*this));
-    chooser =
-        std::make_unique<CategoryChooser>(CategoryChooser::Controls{cmbCtgr, TreeView, chkItem, spbExpand, spbCollapse},
-                                          store, [this](const QString& message) { ShowError(message); });
+    chooser = std::make_unique<CategoryChooser>(
+        CategoryChooser::Controls{cmbCtgr, TreeView, chkItem, spbExpand, spbCollapse, btnCtgrRefresh}, store,
+        [this](const QString& message) { ShowError(message); });
     SetFontPixelSizes();
+    TreeView->setItemDelegate(new SpacedRowDelegate(TreeView));
     PrepareHelpIcons();
     KeepInputMethodsAway();
     txtDirPath->setText(QDir::homePath() + QLatin1Char('/'));
@@ -133,6 +139,12 @@ void TFrmMain::ConnectHandlers()
     connect(btnDirPath, &QPushButton::clicked, this, &TFrmMain::btnDirPathClick);
     form->Connect(this);
     chooser->Connect(this);
+    // What the store does not know of the chosen category is read from the site (TFrmMainTree.cpp).
+    chooser->treeFilled = [this] { OnTreeFilled(); };
+    // Every change of a box, by the user or by code, counts the ticks again.
+    connect(TreeView, &QTreeWidget::itemChanged, this, [this] { UpdateTickCount(); });
+    connect(TreeView, &QTreeWidget::itemExpanded, this, &TFrmMain::TreeViewItemExpanded);
+    connect(btnCtgrRefresh, &QPushButton::clicked, this, &TFrmMain::btnCtgrRefreshClick);
     // The developer buttons that rebuild the category store (children of the window).
     const std::string builderPage = FileSystemPath(baseFolder + QLatin1String(kBuilderPageRelativePath));
     new TopCategoryRebuild(btnGetCategory, this, lblStatus, dialogs, store, builderPage);
@@ -210,6 +222,8 @@ void TFrmMain::FormCloseQuery(bool& canClose)
 {
     if (!btnCancel->isEnabled()) {
         SaveSettings();
+        // A category being read is dropped: its download ends within a second.
+        CancelCategoryRead();
         canClose = true;
         return;
     }
@@ -274,7 +288,8 @@ void TFrmMain::txtWordDblClick()
 
 void TFrmMain::btnDirPathClick()
 {
-    QString folder = dialogs.ExistingDirectory(this, QStringLiteral("フォルダを指定して下さい。"));
+    QString folder =
+        dialogs.ExistingDirectory(this, QStringLiteral("フォルダを指定して下さい。"), Trimmed(txtDirPath->text()));
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QLatin1Char('/')))
@@ -284,6 +299,9 @@ void TFrmMain::btnDirPathClick()
 
 void TFrmMain::btnActionClick()
 {
+    // The tree may change under the ticks while a category is read.
+    if (CategoryReadGoing())
+        return;
     engine::TypedSearchText typed;
     engine::SearchJob job = form->Job(typed);
 
@@ -316,10 +334,11 @@ void TFrmMain::btnActionClick()
                  QStringLiteral(".csv");
 
     const QString chosen = dialogs.SaveFileName(this, QStringLiteral("取得情報の保存先を指定してください"), outputPath,
-                                                QStringLiteral("CSVファイル (*.csv)"));
+                                                QStringLiteral("CSVファイル (*.csv)"), lastFolder);
     if (chosen.isEmpty())
         return;
     outputPath = chosen;
+    lastFolder = QFileInfo(chosen).absolutePath();
     if (!HasCsvExtension(outputPath))
         outputPath += QStringLiteral(".csv");
 
@@ -351,6 +370,9 @@ void TFrmMain::btnActionClick()
     if (worker)
         return;
     ResolveSearches(job);
+    itemProgress.Start(job.sellerMode || job.searches.empty() ? 1 : static_cast<int>(job.searches.size()),
+                       engine::kAnnouncedCountCap);
+    ShowItemProgress();
     job.outputPath = FileSystemPath(outputPath);
     // Today's result cards name their categories by ID only; the store's names go with the job
     // (the store itself stays on this thread). A store that cannot be read leaves the names empty.
@@ -389,22 +411,31 @@ void TFrmMain::ResolveSearches(engine::SearchJob& job)
 
 // ---- The run's host calls (window thread, the worker waiting) ----
 
-void TFrmMain::ResetProgress(int maximum)
+// The bar counts items: its range is set at the run's start (the searches times the items a search
+// wants), so the engine's own step count only says when a search starts.
+void TFrmMain::ResetProgress(int)
 {
     if (hostCallsIgnored)
         return;
-    // A maximum of 0 would turn the bar into a busy indicator.
-    prgBar->setRange(0, std::max(maximum, 1));
-    prgBar->setValue(0);
+    ShowItemProgress();
 }
 
 void TFrmMain::StepProgress()
 {
     if (hostCallsIgnored)
         return;
-    prgBar->setValue(std::min(prgBar->value() + 1, prgBar->maximum()));
-    if (taskbarAvailable)
-        SetTaskbarProgressValue(prgBar->value(), prgBar->maximum());
+    // A seller's list is one search whose steps are its items, counted by ItemWritten.
+    if (!lastJob.sellerMode)
+        itemProgress.SearchStarted();
+    ShowItemProgress();
+}
+
+void TFrmMain::ItemWritten()
+{
+    if (hostCallsIgnored)
+        return;
+    itemProgress.ItemWritten();
+    ShowItemProgress();
 }
 
 void TFrmMain::ShowStatus(const std::string& textCp932)
@@ -483,6 +514,11 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         EndApplication();
         return;
     }
+    // The status line tells the end before any box asks or tells, and keeps telling it after.
+    const QString endText =
+        QString::fromStdString(RunEndStatusText(runOutcome, control ? control->result : engine::RunResult{}));
+    lblStatus->setText(endText);
+    lblStatus->repaint();
     const RunMessage message = MessageOf(runOutcome, runResult);
     if (message.icon == MessageIcon::Question && lastJob.closedSearch && !runResult.closed.rows.empty()) {
         // A closed search with rows: the 落札相場 window in place of the completion question.
@@ -493,9 +529,16 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
         QApplication::beep();
         QApplication::alert(this);
         if (dialogs.Question(this, message.caption, message.text, true)) {
-            if (QFileInfo::exists(outputPath))
-                dialogs.OpenDocument(outputPath);
-            else
+            if (QFileInfo::exists(outputPath)) {
+                // Where no program takes CSV files, the user is told where the file is.
+                if (!dialogs.OpenDocument(outputPath)) {
+                    const QFileInfo file(outputPath);
+                    dialogs.Information(this, QStringLiteral("処理確認"),
+                                        QStringLiteral("CSVファイルを開くプログラムが見つかりませんでした。\n"
+                                                       "ファイル: %1\nフォルダ: %2")
+                                            .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath())));
+                }
+            } else
                 ShowError(QStringLiteral("該当するファイルが見つかりませんでした。"));
         }
     } else if (message.icon == MessageIcon::Information) {
@@ -503,7 +546,7 @@ void TFrmMain::FinishRun(RunOutcome runOutcome)
     }
     if (taskbarAvailable)
         SetTaskbarProgressState(tbpsNone);
-    lblStatus->setText(QString());
+    lblStatus->setText(endText);
     prgBar->setValue(0);
 
     UnlockFormAfterRun();
@@ -536,6 +579,7 @@ void TFrmMain::UnlockFormAfterRun()
     form->ApplySellerModeRule();
     form->ApplyImageFolderRule();
     form->ApplyClosedSearchRule();
+    UpdateActionButton();
 }
 
 void TFrmMain::ShowClosedPrices()
@@ -594,8 +638,12 @@ void TFrmMain::LoadSettings()
         return;
 
     form->Apply(settings);
+    lastFolder = FromCp932(settings.lastFolder);
 
-    chooser->ApplySettings(settings.category, settings.treeList);
+    chooser->ApplySettings(settings.category, settings.treeList, settings.treeCodes);
+    // A tree still being read takes its ticks when it arrives.
+    if (chooser->NodeCount() == 0 && CategoryReadGoing() && settings.category == cmbCtgr->currentIndex())
+        pendingTicks = PendingTicks{settings.category, settings.treeList, settings.treeCodes};
 }
 
 void TFrmMain::SaveSettings()
@@ -603,6 +651,13 @@ void TFrmMain::SaveSettings()
     FormSettings settings;
     form->Fill(settings);
     settings.treeList = chooser->TreeList();
+    settings.treeCodes = TreeCodesText(chooser->CheckedCodes());
+    // Ticks waiting for their tree are kept as they were read.
+    if (pendingTicks && pendingTicks->category == settings.category) {
+        settings.treeList = pendingTicks->treeList;
+        settings.treeCodes = pendingTicks->treeCodes;
+    }
+    settings.lastFolder = ToCp932(lastFolder);
     // Nothing is written when db/ is missing; a failed write never keeps the window from closing.
     WriteFormSettings(FileSystemPath(SettingsPath()), settings);
 }

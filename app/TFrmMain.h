@@ -1,6 +1,7 @@
 // The main window: search form, category chooser and tree, run start and end, settings file.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include "app/CategoryChooser.h"
+#include "app/ItemProgress.h"
 #include "app/RunOutcome.h"
 #include "category/CategoryStore.h"
 #include "category/CategoryTree.h"
@@ -18,6 +20,8 @@
 #include "engine/run/Worker.h"
 #include "ui_TFrmMain.h"
 
+class CategoryChildrenLoader;
+class CategoryChildrenOnDemand;
 class SearchForm;
 class QTreeWidgetItem;
 
@@ -54,7 +58,11 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void ResetProgress(int maximum);
     void StepProgress();
     void ShowStatus(const std::string& textCp932);
+    void ItemWritten();
     void NotifyRunEnd();
+
+    // A category's children are being read from the site (a run cannot start meanwhile).
+    bool CategoryReadGoing() const;
 
     // Category tree nodes, in flat index order (each top node followed by its children).
     int NodeCount() const { return chooser->NodeCount(); }
@@ -110,6 +118,21 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     void EndApplication();
     void ShowError(const QString& message);
 
+    // The tree read on demand (TFrmMainTree.cpp).
+    CategoryChildrenOnDemand& ChildrenOnDemand();
+    void CancelCategoryRead();
+    void OnTreeFilled();
+    void TreeViewItemExpanded(QTreeWidgetItem* node);
+    void ReadOpenedNode(QTreeWidgetItem* node);
+    void btnCtgrRefreshClick();
+    void OnChildrenStored(int topCategory, const QString& nodeCode);
+    void OnChildrenFailed(const QString& statusText);
+    void OnChildrenIdle();
+    void UpdateTickCount();
+    void UpdateActionButton();
+    std::string TopCategoryCode(int topCategory);
+    void ShowItemProgress();
+
     Dialogs& dialogs;
     const QString baseFolder;
 
@@ -118,6 +141,7 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     bool taskbarAvailable = false;
     std::shared_ptr<engine::RunControl> control; // running, itemsWritten and the stop flag of the run
     QString outputPath;
+    QString lastFolder; // the folder of the last file chosen in the save dialog (LastFolder)
     std::string subCategories;
     std::string proxySetting; // Proxy of the settings file, read at start
 
@@ -133,6 +157,18 @@ class TFrmMain : public QWidget, private Ui::FrmMain
     std::unique_ptr<SearchForm> form;         // the search form
     std::unique_ptr<CategoryChooser> chooser; // the top category list and the tree
     QPointer<TMyThread> workerThread;         // alive until the thread object is deleted
+    // The ticks of the settings file for a category whose tree is still being read at start.
+    struct PendingTicks
+    {
+        int category = 0;
+        std::string treeList;
+        std::string treeCodes;
+    };
+    std::optional<PendingTicks> pendingTicks;
+    ItemProgress itemProgress;
+    std::vector<QTreeWidgetItem*> openedThisTurn;           // nodes opened since the events were last handled
+    std::unique_ptr<CategoryChildrenLoader> childrenLoader; // made at the first read
+    std::unique_ptr<CategoryChildrenOnDemand> childrenOnDemand;
     bool afterShowPosted = false;
     bool ending = false; // the application is ending: no more questions, no more host calls
     bool quitEmitted = false;

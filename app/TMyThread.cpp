@@ -26,6 +26,10 @@ class WindowRunHost : public engine::RunHost
     {
         OnWindow([&] { window->ShowStatus(text); });
     }
+    void ItemWritten() override
+    {
+        OnWindow([&] { window->ItemWritten(); });
+    }
     void NotifyRunEnd() override
     {
         OnWindow([&] { window->NotifyRunEnd(); });

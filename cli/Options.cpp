@@ -122,7 +122,7 @@ bool ParseInt(std::string_view text, int& value)
 std::string Usage()
 {
     return "Usage: lotscope-cli --output FILE [search options]\n"
-           "       lotscope-cli --list-categories [ID]\n"
+           "       lotscope-cli --list-categories [ID [--refresh]]\n"
            "       lotscope-cli --build-categories [--layout today|2020] [--category ID]\n"
            "\n"
            "Collects the listings of one search of the auction site into a CSV file (code page 932).\n"
@@ -167,6 +167,8 @@ std::string Usage()
            "Other:\n"
            "  --list-categories [ID]  list the top categories, or the tree of one with each node's\n"
            "                          position and sub-category ID\n"
+           "    --refresh             read the top category's sub-categories again from its listing page\n"
+           "                          on the site and store them first\n"
            "  --build-categories      rebuild the category store from the site: from the top page and the\n"
            "                          category lists of 2020, or from today's category listings when the\n"
            "                          top page lists no category the 2020 way\n"
@@ -308,6 +310,8 @@ Options ParseArguments(int argc, char** argv)
                 options.listCategoryId = id;
                 ++i;
             }
+        } else if (arg == "--refresh") {
+            options.refreshCategories = true;
         } else {
             throw UsageError{"unknown argument \"" + arg + "\""};
         }
@@ -322,6 +326,8 @@ Options ParseArguments(int argc, char** argv)
             throw UsageError{"--closed does not take " + names + ": the closed list has no such filter"};
         }
     }
+    if (options.refreshCategories && !options.listCategoryId)
+        throw UsageError{"--refresh needs --list-categories ID"};
     // Bounds without a price kind would be dropped without a word.
     if (options.haveBounds && job.priceKind == 0)
         throw UsageError{"--min and --max need --price-kind 1 or 2 (current or buy-now)"};

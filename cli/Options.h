@@ -32,6 +32,7 @@ struct Options
     bool haveOutput = false;
     bool listCategories = false;
     std::optional<int> listCategoryId;
+    bool refreshCategories = false; // --refresh with --list-categories ID
     bool help = false;
     bool version = false;
 };

@@ -66,7 +66,7 @@ _lotscope_cli()
 
     if [[ "$cur" == -* || -z "$cur" ]]; then
         COMPREPLY=($(compgen -W "--output --keyword --category --sub --buy --price-kind --min --max --status
-            --seller-kind --order --condition --detail --closed --seller --images --max-items --encoding --proxy --list-categories
+            --seller-kind --order --condition --detail --closed --seller --images --max-items --encoding --proxy --list-categories --refresh
             --build-categories --layout --version --help" -- "$cur"))
     fi
 }

@@ -2,6 +2,7 @@
 // It reads the category store beside the executable as the window does, checks a job with the
 // window's own checks and runs it on the calling thread.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/Options.h"
 #include "cli/Report.h"
 #include "desktop/DataFolder.h"
+#include "settings/FormSettings.h"
 #include "web/Fetch.h"
 #include "web/PageFile.h"
 #include "web/Text.h"
@@ -72,7 +74,13 @@ int main(int argc, char** argv)
             } else if (!store.Open(dbPath, error)) {
                 code = Fail(kExitUsage, error);
             } else if (options.listCategories) {
-                code = ListCategories(store, options.listCategoryId);
+                code = kExitCompleted;
+                if (options.refreshCategories)
+                    code = RefreshTopCategory(store, *options.listCategoryId, baseFolder,
+                                              ChooseProxy(options.proxy, std::getenv("LOTSCOPE_PROXY"),
+                                                          ReadProxySetting(baseFolder + "db/lt.ini")));
+                if (code == kExitCompleted)
+                    code = ListCategories(store, options.listCategoryId);
             } else if (!options.haveOutput || options.job.outputPath.empty()) {
                 std::fprintf(stderr, "lotscope-cli: --output is required for a search\n\n%s", Usage().c_str());
                 code = kExitUsage;

@@ -1,7 +1,9 @@
 // The settings table of the window and its reading and writing through IniFile.
 #include "settings/FormSettings.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <variant>
 
@@ -41,6 +43,8 @@ constexpr SettingsKey kSettingsKeys[] = {
     {"CheckImage", [](FormSettings& s) -> FieldRef { return &s.checkImage; }},
     {"TreeList", [](FormSettings& s) -> FieldRef { return &s.treeList; }},
     {"MaxItems", [](FormSettings& s) -> FieldRef { return &s.maxItems; }},
+    {"TreeCodes", [](FormSettings& s) -> FieldRef { return &s.treeCodes; }},
+    {"LastFolder", [](FormSettings& s) -> FieldRef { return &s.lastFolder; }},
 };
 
 template <class... Ts> struct Overloaded : Ts...
@@ -165,4 +169,87 @@ std::string TreeListText(const std::vector<bool>& checked)
     for (const bool isChecked : checked)
         text.push_back(isChecked ? '1' : '0');
     return text;
+}
+
+std::string TreeCodesText(const std::vector<std::string>& checkedCodes)
+{
+    std::string text;
+    for (const std::string& code : checkedCodes)
+        text += code + ",";
+    return text;
+}
+
+namespace {
+
+// The codes of a TreeCodes text: pieces between commas, blanks removed; a piece that is not a
+// category code (digits only) is junk and left out.
+std::set<std::string> CodesOf(std::string_view text)
+{
+    std::set<std::string> codes;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t comma = text.find(',', from);
+        if (comma == std::string_view::npos)
+            comma = text.size();
+        std::string_view piece = text.substr(from, comma - from);
+        while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ')
+            piece.remove_prefix(1);
+        while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= ' ')
+            piece.remove_suffix(1);
+        if (!piece.empty() && piece.size() <= 20 && piece.find_first_not_of("0123456789") == std::string_view::npos)
+            codes.emplace(piece);
+        from = comma + 1;
+    }
+    return codes;
+}
+
+} // namespace
+
+std::optional<TreeListPlan> TreeCodesRestore(std::string_view treeCodes, const std::vector<std::string>& nodeCodes,
+                                             const std::vector<int>& parents)
+{
+    const std::set<std::string> codes = CodesOf(treeCodes);
+    if (codes.empty())
+        return std::nullopt;
+    const size_t count = nodeCodes.size();
+    TreeListPlan plan;
+    plan.checked.assign(count, false);
+    auto parentOf = [&](size_t i) -> int {
+        const int parent = i < parents.size() ? parents[i] : -1;
+        return parent >= 0 && static_cast<size_t>(parent) < count && static_cast<size_t>(parent) != i ? parent : -1;
+    };
+    for (size_t i = 0; i < count; ++i)
+        plan.checked[i] = codes.count(nodeCodes[i]) > 0;
+    // A checked parent stands for all its children, also those the tree gained since.
+    for (size_t i = 0; i < count; ++i) {
+        const int parent = parentOf(i);
+        if (parent >= 0 && plan.checked[static_cast<size_t>(parent)])
+            plan.checked[i] = true;
+    }
+    // A parent whose children are all checked is checked too.
+    std::vector<int> children(count, 0);
+    std::vector<int> checkedChildren(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const int parent = parentOf(i);
+        if (parent < 0)
+            continue;
+        ++children[static_cast<size_t>(parent)];
+        if (plan.checked[i])
+            ++checkedChildren[static_cast<size_t>(parent)];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (children[i] > 0)
+            plan.checked[i] = checkedChildren[i] == children[i];
+    }
+    if (count == 0)
+        return plan;
+    plan.partial = std::find(plan.checked.begin(), plan.checked.end(), false) != plan.checked.end();
+    plan.allChecked = !plan.partial;
+    plan.selectNode = 0;
+    if (plan.partial) {
+        const auto first = std::find(plan.checked.begin(), plan.checked.end(), true);
+        if (first != plan.checked.end())
+            plan.selectNode = static_cast<int>(first - plan.checked.begin());
+    }
+    return plan;
 }

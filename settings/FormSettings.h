@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct FormSettings
     bool checkImage = false;          // CheckImage: chkImgSave
     std::string treeList;             // TreeList: "1"/"0" per tree node in index order
     int maxItems = kMaxItemsDefault;  // MaxItems: spnMaxItems, 20 to 5000 (any other value reads as 20)
+    std::string treeCodes;            // TreeCodes: the checked nodes' category codes, each followed by ","
+    std::string lastFolder;           // LastFolder: the folder of the last file chosen in the save dialog
 
     bool operator==(const FormSettings&) const = default;
 };
@@ -78,3 +81,15 @@ TreeListPlan TreeListRestore(std::string_view treeList, int nodeCount);
 
 // The TreeList text of the given check states: "1" or "0" per node.
 std::string TreeListText(const std::vector<bool>& checked);
+
+// The TreeCodes text: each code followed by ",".
+std::string TreeCodesText(const std::vector<std::string>& checkedCodes);
+
+// How a stored TreeCodes applies to a tree whose node i has the code nodeCodes[i] and the parent
+// parents[i] (-1 for a top node): a node is checked when its code is listed, and the family rules
+// hold (a checked parent checks its children; a parent is checked exactly when all its children
+// are). Codes the tree lacks are ignored. nullopt when TreeCodes lists no code at all (absent,
+// empty, or nothing but junk): then TreeList's positions apply. Partial, all checked and the node to
+// select as TreeListRestore decides them.
+std::optional<TreeListPlan> TreeCodesRestore(std::string_view treeCodes, const std::vector<std::string>& nodeCodes,
+                                             const std::vector<int>& parents);

@@ -441,6 +441,8 @@ void WriteItemRow(RunState& run, bool fleaMarketAware, const std::string* shownS
             ClearNegativeAmounts(record);
             WriteRecord(run, false);
         }
+        ++run.rowCount;
+        run.host.ItemWritten();
     }
     run.lastItemId = record[AuctionId];
     run.rowsWritten = true;

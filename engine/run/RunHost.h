@@ -17,6 +17,9 @@ class RunHost
     virtual void StepProgress() = 0;
     // Replaces the status line; code page 932 text.
     virtual void ShowStatus(const std::string& text) = 0;
+    // A row went into the CSV file: progress by items. A front end without such progress keeps
+    // this default.
+    virtual void ItemWritten() {}
     // The run's last call, made after RunControl::running was cleared.
     virtual void NotifyRunEnd() = 0;
 };

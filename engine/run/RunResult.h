@@ -27,6 +27,7 @@ struct RunResult
     // the page's address. Empty where the outcome says all.
     std::string message;
     long httpStatus = 0; // SiteError: the status the site answered
+    int rows = 0;        // the rows the run wrote (kept in the output file, or in rowsPath)
     std::string path;    // OutputError: the file; LayoutNotRecognised: the kept copy of the page
     std::string address; // LayoutNotRecognised, SiteError, a page too large: the page's address
     // SiteUnreachable: a result or seller page went over the page size limit (pageLimitBytes).

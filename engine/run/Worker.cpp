@@ -254,6 +254,7 @@ RunResult Execute(const SearchJob& job, RunHost& host, RunControl& control, cons
         // The rows the window offers to open are where they stayed.
         if (job.closedSearch && !result.rowsPath.empty())
             result.closed.csvPath = result.rowsPath;
+        result.rows = run.rowCount;
         run.outputFile.Close();
         if (run.pagePath != settings.tempPagePath)
             ownPagePath = run.pagePath;

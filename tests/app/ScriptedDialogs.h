@@ -19,6 +19,7 @@ struct ShownDialog
     QString text;
     bool noIsDefault = false;
     QString filter; // save dialogs
+    QString folder; // save and folder dialogs: the folder they open at
 };
 
 class ScriptedDialogs : public Dialogs
@@ -29,6 +30,7 @@ class ScriptedDialogs : public Dialogs
     std::vector<ShownDialog> shown;
     QStringList opened;
     QStringList openedAddresses;
+    bool openerMissing = false; // no program takes the files handed to the desktop
     // Runs inside the next information box, as if events arrived while it is open.
     std::function<void()> duringNextInformation;
     // Runs inside the next question, before its answer is given.
@@ -38,13 +40,13 @@ class ScriptedDialogs : public Dialogs
 
     void Information(QWidget*, const QString& caption, const QString& text) override
     {
-        shown.push_back({QStringLiteral("information"), caption, text, false, {}});
+        shown.push_back({QStringLiteral("information"), caption, text, false, {}, {}});
         if (auto during = std::exchange(duringNextInformation, nullptr))
             during();
     }
     bool Question(QWidget*, const QString& caption, const QString& text, bool noIsDefault) override
     {
-        shown.push_back({QStringLiteral("question"), caption, text, noIsDefault, {}});
+        shown.push_back({QStringLiteral("question"), caption, text, noIsDefault, {}, {}});
         if (auto during = std::exchange(duringNextQuestion, nullptr))
             during();
         if (answers.empty())
@@ -53,18 +55,25 @@ class ScriptedDialogs : public Dialogs
         answers.pop_front();
         return yes;
     }
-    QString SaveFileName(QWidget*, const QString& title, const QString& proposedName, const QString& filter) override
+    QString SaveFileName(QWidget*, const QString& title, const QString& proposedName, const QString& filter,
+                         const QString& startFolder) override
     {
-        shown.push_back({QStringLiteral("save"), title, proposedName, false, filter});
+        shown.push_back({QStringLiteral("save"), title, proposedName, false, filter, startFolder});
         return NextChoice();
     }
-    QString ExistingDirectory(QWidget*, const QString& title) override
+    QString ExistingDirectory(QWidget*, const QString& title, const QString& startFolder) override
     {
-        shown.push_back({QStringLiteral("folder"), title, {}, false, {}});
+        shown.push_back({QStringLiteral("folder"), title, {}, false, {}, startFolder});
         return NextChoice();
     }
-    void OpenDocument(const QString& path) override { opened << path; }
     void OpenAddress(const QString& address) override { openedAddresses << address; }
+    bool OpenDocument(const QString& path) override
+    {
+        if (openerMissing)
+            return false;
+        opened << path;
+        return true;
+    }
 
     // The text of the last box of the given kind, or an empty text.
     QString Last(const QString& kind) const

@@ -141,7 +141,7 @@ class TestFrmMainForm : public QObject
         Window w;
         QVERIFY(w.folder.Ready());
         w.Show();
-        QCOMPARE(w.frame->size(), QSize(552, 574));
+        QCOMPARE(w.frame->size(), QSize(552, 583));
         QCOMPARE(w.frame->minimumSize(), w.frame->maximumSize());
         QVERIFY(!(w.frame->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w.frame->windowTitle(), QStringLiteral("Lotscope"));
@@ -151,13 +151,18 @@ class TestFrmMainForm : public QObject
         QCOMPARE(w.operator()<QLineEdit>("txtDirPath")->font().family(), QStringLiteral("IPAGothic"));
 
         QCOMPARE(w.operator()<QWidget>("grp01")->geometry(), QRect(8, 12, 249, 204));
-        // The row of 取得件数 below the image folder makes データ取得設定 and the window 24 pixels taller.
-        QCOMPARE(w.operator()<QWidget>("grp03")->geometry(), QRect(8, 313, 249, 161));
-        QCOMPARE(w.operator()<QWidget>("btnCancel")->geometry(), QRect(8, 513, 249, 28));
-        QCOMPARE(w.operator()<QWidget>("TreeView")->geometry(), QRect(269, 82, 275, 460));
-        QCOMPARE(w.operator()<QWidget>("prgBar")->geometry(), QRect(0, 558, 552, 16));
+        // The rows of 落札相場 and 取得件数 and the first row clear of the frame make データ取得設定 and
+        // the window 33 pixels taller.
+        QCOMPARE(w.operator()<QWidget>("grp03")->geometry(), QRect(8, 313, 249, 170));
+        QCOMPARE(w.operator()<QWidget>("btnCancel")->geometry(), QRect(8, 522, 249, 28));
+        // The tree leaves room below it for the label of too many ticks; the chooser for the refresh.
+        QCOMPARE(w.operator()<QWidget>("TreeView")->geometry(), QRect(269, 82, 275, 451));
+        QCOMPARE(w.operator()<QWidget>("lblTicks")->geometry(), QRect(269, 535, 275, 16));
+        QCOMPARE(w.operator()<QWidget>("cmbCtgr")->geometry(), QRect(269, 31, 227, 20));
+        QCOMPARE(w.operator()<QPushButton>("btnCtgrRefresh")->text(), QStringLiteral("更新"));
+        QCOMPARE(w.operator()<QWidget>("prgBar")->geometry(), QRect(0, 567, 552, 16));
         auto* maxItems = w.operator()<QSpinBox>("spnMaxItems");
-        QCOMPARE(maxItems->geometry(), QRect(76, 129, 72, 20));
+        QCOMPARE(maxItems->geometry(), QRect(76, 140, 72, 20));
         QCOMPARE(maxItems->parentWidget()->objectName(), QStringLiteral("grp03"));
         QCOMPARE(maxItems->minimum(), 20);
         QCOMPARE(maxItems->maximum(), 5000);
@@ -664,7 +669,7 @@ class TestFrmMainForm : public QObject
         QVERIFY(w.operator()<QWidget>("priceMinEdit")->isEnabled());
         QVERIFY(w.operator()<QWidget>("btnDirPath")->isEnabled());
         QVERIFY(!w.operator()<QLabel>("img01")->toolTip().isEmpty());
-        QCOMPARE(w.operator()<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(w.operator()<QLabel>("lblStatus")->text(), QStringLiteral("エラー: サイトにアクセスできませんでした"));
     }
 
     void clearButtonResetsTheForm()

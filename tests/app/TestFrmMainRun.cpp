@@ -82,10 +82,11 @@ struct RunWindow
     QString Output() const { return folder.File(QStringLiteral("out.csv")); }
     void WaitUntilIdle() { QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000); }
 
-    void VerifyRestoredForm()
+    // The form back, the status line telling how the run ended.
+    void VerifyRestoredForm(const QString& endText)
     {
         QVERIFY(Idle());
-        QCOMPARE(C<QLabel>("lblStatus")->text(), QString());
+        QCOMPARE(C<QLabel>("lblStatus")->text(), endText);
         QCOMPARE(C<QProgressBar>("prgBar")->value(), 0);
         QVERIFY(C<QComboBox>("cmbCtgr")->isEnabled());
         QVERIFY(C<QLineEdit>("txtWord")->isEnabled());
@@ -125,7 +126,7 @@ class TestFrmMainRun : public QObject
         w.StartKeywordRun(QStringLiteral("カメラ"));
         QVERIFY(QApplication::overrideCursor());
         w.WaitUntilIdle();
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("完了: 20件を保存しました"));
 
         QCOMPARE(w.dialogs.shown.size(), size_t(2)); // the save dialog, then the question
         const ShownDialog& question = w.dialogs.shown.back();
@@ -164,7 +165,7 @@ class TestFrmMainRun : public QObject
         w.C<QCheckBox>("chkClosed")->setChecked(true);
         w.StartKeywordRun(QStringLiteral("ニコン F3"));
         w.WaitUntilIdle();
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("完了: 20件を保存しました"));
         QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
         QCOMPARE(w.dialogs.shown.size(), size_t(1)); // the save dialog alone
         QCOMPARE(w.dialogs.shown.front().text, QStringLiteral("ヤフオク落札相場.csv"));
@@ -215,7 +216,7 @@ class TestFrmMainRun : public QObject
         QVERIFY(w.dialogs.opened.isEmpty());
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("該当するファイルが見つかりませんでした。"));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("完了: 20件を保存しました"));
     }
 
     void subCategoryRunReadsTheTree()
@@ -258,7 +259,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
         // The file holds its header line only.
         QCOMPARE(ReadAll(w.Output()).count("\r\n"), 1);
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("該当なし"));
         QVERIFY(w.C<TMyEdit>("priceMinEdit")->isEnabled());
         QVERIFY(w.C<QLabel>("lblPriceBar")->isEnabled());
     }
@@ -275,7 +276,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(
             w.dialogs.shown.back().text,
             QStringLiteral("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: サイトにアクセスできませんでした"));
         QVERIFY(!w.C<TMyEdit>("priceMinEdit")->isEnabled());
     }
 
@@ -299,7 +300,7 @@ class TestFrmMainRun : public QObject
         QVERIFY(QFile::exists(kept));
         // No row: no file is left where there was none.
         QVERIFY(!QFileInfo::exists(w.Output()));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: ページの形式を認識できませんでした"));
     }
 
     // A result page over the size limit: the box says so, not "site unreachable".
@@ -315,7 +316,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("ページが大きすぎます。\r\nhttps://auctions.yahoo.co.jp%1")
                                                   .arg(QString::fromStdString(target)));
         QVERIFY(!QFileInfo::exists(w.Output()));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: ページが大きすぎます"));
     }
 
     void uncreatableOutputFileIsReported()
@@ -327,7 +328,7 @@ class TestFrmMainRun : public QObject
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.shown.back().caption, QStringLiteral("Error"));
         QCOMPARE(w.dialogs.shown.back().text, QStringLiteral("保存先のファイルを作成できませんでした。"));
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("エラー: 保存先のファイルを作成できませんでした"));
     }
 
     void groupBoxesAreLockedAsWholesForARun()
@@ -344,7 +345,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(icon->style()->generatedIconPixmap(QIcon::Disabled, pixmap, nullptr).toImage(), pixmap.toImage());
 
         w.WaitUntilIdle();
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("該当なし"));
         // Inside the boxes each control's own rule holds again.
         for (const char* name : {"grp01", "grp02", "grp03", "txtDirPath", "btnDirPath", "chkSeller"})
             QVERIFY2(w.C<QWidget>(name)->isEnabled(), name);
@@ -384,7 +385,7 @@ class TestFrmMainRun : public QObject
 
         w.WaitUntilIdle();
         QCOMPARE(w.dialogs.shown.size(), shownBefore); // no message at the end
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("中断しました"));
         QCOMPARE(w.frame->Outcome(), RunOutcome::Cancelled);
         // The stop came before the first row: no file is left where there was none.
         QVERIFY(!QFileInfo::exists(w.Output()));
@@ -482,7 +483,7 @@ class TestFrmMainRun : public QObject
         QCOMPARE(w.dialogs.Count(QStringLiteral("information")), 1);
         QCOMPARE(w.dialogs.Count(QStringLiteral("question")), 0);
         QCOMPARE(w.frame->Outcome(), RunOutcome::NothingFound);
-        w.VerifyRestoredForm();
+        w.VerifyRestoredForm(QStringLiteral("該当なし"));
     }
 
     void closeWhileTheRunEndIsReportedEndsTheApplication()

@@ -114,8 +114,8 @@ class TestQtJapanese : public QObject
         });
         QTemporaryDir folder;
         const QString chosen =
-            real.SaveFileName(nullptr, QStringLiteral("取得情報の保存先を指定してください"),
-                              folder.filePath(QStringLiteral("a.csv")), QStringLiteral("CSVファイル (*.csv)"));
+            real.SaveFileName(nullptr, QStringLiteral("取得情報の保存先を指定してください"), QStringLiteral("a.csv"),
+                              QStringLiteral("CSVファイル (*.csv)"), folder.path());
         QVERIFY(chosen.isEmpty());
         QCOMPARE(fileNameLabel, QStringLiteral("ファイル名:"));
 

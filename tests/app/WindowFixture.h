@@ -122,6 +122,17 @@ inline void ClickBox(QTreeWidget* tree, QTreeWidgetItem* node)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, CheckBoxCentre(tree, node));
 }
 
+// With LOTSCOPE_SCREENSHOT_DIR set (a run under Xvfb for the documentation), the window as it
+// stands is saved there as name.png; otherwise nothing happens.
+inline void SaveScreenshot(QWidget& window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("LOTSCOPE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 // A node's text of the tree without the leading blank.
 inline QString NodeName(QTreeWidgetItem* node)
 {

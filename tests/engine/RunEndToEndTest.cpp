@@ -114,6 +114,8 @@ TEST_F(RunEndToEndTest, KeywordSearchWithImages)
                                         "Status 分類 : 全カテゴリ - 2/約3件 取得中",
                                         "Status 分類 : 全カテゴリ - 3/約3件 取得中", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Done);
+    EXPECT_EQ(fixture.control.result.rows, 3);
+    EXPECT_EQ(fixture.host.itemsWritten, 3);
 }
 
 // Seven ticked sub-categories reach the run as their first five (the command line's tests run the
@@ -169,6 +171,8 @@ TEST_F(RunEndToEndTest, SellerModeWalksTheSellerPage)
               (std::vector<std::string>{"Reset 2", "Step", "Status 「camera_shop」出品商品 - 1/約2件 取得中", "Step",
                                         "Status 「camera_shop」出品商品 - 2/約2件 取得中", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Done);
+    EXPECT_EQ(fixture.control.result.rows, 2);
+    EXPECT_EQ(fixture.host.itemsWritten, 2);
 }
 
 TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
@@ -198,6 +202,9 @@ TEST_F(RunEndToEndTest, CancelDuringTheSecondSearch)
                                         "Status 分類 : C1 - 2/約3件 取得中", "Status 分類 : C1 - 3/約3件 取得中",
                                         "Step", "Status 分類 : C2 - 1/約3件 取得中", "End"}));
     ExpectEndedCleanly(engine::RunEnd::Cancelled);
+    // The rows kept by the cancelled run, each told to the host as it was written.
+    EXPECT_EQ(fixture.control.result.rows, 4);
+    EXPECT_EQ(fixture.host.itemsWritten, 4);
 }
 
 // A chosen position that named nothing keeps its progress step but searches nothing.

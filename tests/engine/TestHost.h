@@ -21,6 +21,9 @@ class RecordingHost : public engine::RunHost
     void StepProgress() override { Record("Step"); }
     void ShowStatus(const std::string& text) override { Record("Status " + web::Cp932ToUtf8(text)); }
     void NotifyRunEnd() override { Record("End"); }
+    // Counted, not recorded: the window's progress by items follows them.
+    void ItemWritten() override { ++itemsWritten; }
+    int itemsWritten = 0;
 
     // The calls whose text begins with prefix.
     std::vector<std::string> CallsStartingWith(const std::string& prefix) const

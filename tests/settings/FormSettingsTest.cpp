@@ -34,6 +34,8 @@ FormSettings Filled()
     s.checkImage = true;
     s.treeList = "0110";
     s.maxItems = 1000;
+    s.treeCodes = "2084039759,2084292086,";
+    s.lastFolder = "/home/user/csv/";
     return s;
 }
 
@@ -59,7 +61,9 @@ const char* const kFilledFile = "[Config]\r\n"
                                 "CheckDetail=0\r\n"
                                 "CheckImage=1\r\n"
                                 "TreeList=0110\r\n"
-                                "MaxItems=1000\r\n";
+                                "MaxItems=1000\r\n"
+                                "TreeCodes=2084039759,2084292086,\r\n"
+                                "LastFolder=/home/user/csv/\r\n";
 
 TEST(FormSettings, NewFileHoldsEveryKeyInOrderByteExact)
 {
@@ -241,6 +245,57 @@ TEST(TreeListText, HasOneCharacterPerNodeAndRestoresTheSameMarks)
     EXPECT_EQ(text, "01101");
     EXPECT_EQ(TreeListRestore(text, 5).checked, marks);
     EXPECT_EQ(TreeListText({}), "");
+}
+
+// The tree of these tests: A (10) with children 11 and 12, B (20) without children, C (30) with
+// child 31.
+const std::vector<std::string> kCodes = {"10", "11", "12", "20", "30", "31"};
+const std::vector<int> kParents = {-1, 0, 0, -1, -1, 4};
+
+TEST(TreeCodesRestore, CodesTheTreeHoldsDecideAndTheFamilyRulesHold)
+{
+    const struct
+    {
+        const char* treeCodes;
+        std::vector<bool> checked;
+        bool allChecked;
+        int selectNode;
+    } cases[] = {
+        {"20,", {false, false, false, true, false, false}, false, 3},
+        {"12,20,", {false, false, true, true, false, false}, false, 2},
+        // a checked parent checks its children, also one it did not have when the codes were saved
+        {"10,11,", {true, true, true, false, false, false}, false, 0},
+        // all children checked: the parent too
+        {"31,", {false, false, false, false, true, true}, false, 4},
+        {"10,20,30,", {true, true, true, true, true, true}, true, 0},
+        // codes the tree lacks, junk, blanks and empty pieces are passed over
+        {" 99, 20 ,abc,,1x,-5,12345678901234567890123,", {false, false, false, true, false, false}, false, 3},
+        // codes only the tree lacks: nothing checked, the positions do not come back
+        {"99,98,", {false, false, false, false, false, false}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.treeCodes);
+        const std::optional<TreeListPlan> plan = TreeCodesRestore(c.treeCodes, kCodes, kParents);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->checked, c.checked);
+        EXPECT_EQ(plan->allChecked, c.allChecked);
+        EXPECT_EQ(plan->partial, !c.allChecked);
+        EXPECT_EQ(plan->selectNode, c.selectNode);
+    }
+}
+
+TEST(TreeCodesRestore, NoCodeAtAllLeavesItToThePositions)
+{
+    for (const char* treeCodes : {"", ",", "abc,x1,", "   "}) {
+        SCOPED_TRACE(treeCodes);
+        EXPECT_FALSE(TreeCodesRestore(treeCodes, kCodes, kParents).has_value());
+    }
+    EXPECT_EQ(TreeCodesText({"10", "2084039759"}), "10,2084039759,");
+    EXPECT_EQ(TreeCodesText({}), "");
+    const std::optional<TreeListPlan> empty = TreeCodesRestore("10,", {}, {});
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->checked.empty());
+    EXPECT_EQ(empty->selectNode, -1);
 }
 
 } // namespace
