@@ -111,7 +111,7 @@ void TFrmMain::btnActionClick()
         return;
     ResolveSearches(job);
     itemProgress.Start(job.sellerMode || job.searches.empty() ? 1 : static_cast<int>(job.searches.size()),
-                       engine::kAnnouncedCountCap);
+                       job.maxItems);
     ShowItemProgress();
     job.outputPath = FileSystemPath(outputPath);
     // Today's result cards name their categories by ID only; the store's names go with the job
