@@ -259,7 +259,7 @@ constexpr int kMaxRedirects = 20;
 // One download of address into path, following redirects by hand. Only a Stored result changes
 // path: the file is renamed into place. The caller decides what a failure does to an older file.
 FetchResult Transfer(const std::string& address, const std::string& path, const char* agent,
-                     const FetchOptions& options, AddressKind kind, bool image)
+                     const FetchOptions& options, AddressKind kind, bool image, Pace::Clock::time_point& ended)
 {
     if (!IsSiteAddress(address, kind))
         return Failed(FetchStatus::Refused, "address not allowed: " + address);
@@ -359,6 +359,9 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
             code = curl_easy_perform(handle);
         }
         early = false;
+        // Keeping the file and letting go of the handle are this side's work: the pause that
+        // follows a page counts from the answer's end.
+        ended = Pace::Clock::now();
         // curl's text may repeat the proxy's address: its password stays out of every message.
         const std::string curlText = MaskProxyIn(
             errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)), options.proxy);
@@ -465,9 +468,9 @@ FetchedPage FetchPage(const std::string& address, const std::string& path, const
     FetchedPage page;
     page.result = FetchUrlToFile(address, path, options, kind);
     if (pauseMilliseconds > 0 && options.pace != nullptr)
-        options.pace->Pause(pauseMilliseconds);
+        options.pace->PauseFrom(page.result.ended, pauseMilliseconds);
     else if (pauseMilliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+        std::this_thread::sleep_until(page.result.ended + std::chrono::milliseconds(pauseMilliseconds));
     if (page.result.Stored())
         page.lines = LoadPageLines(path);
     return page;
@@ -477,9 +480,10 @@ FetchResult FetchUrlToFile(const std::string& address, const std::string& path, 
                            AddressKind kind)
 {
     FetchResult result;
+    Pace::Clock::time_point ended{};
     try {
         const char* agent = UserAgentText(NextUserAgentIndex());
-        result = Transfer(address, path, agent, options, kind, false);
+        result = Transfer(address, path, agent, options, kind, false, ended);
     } catch (const std::exception& e) {
         result = Failed(FetchStatus::Unreachable, e.what());
     } catch (...) {
@@ -488,6 +492,8 @@ FetchResult FetchUrlToFile(const std::string& address, const std::string& path, 
     // No page at path unless this answer is stored there: an older page must not look like it.
     if (!result.Stored())
         RemoveFile(path);
+    // A download given up before any transfer ended counts from now.
+    result.ended = ended == Pace::Clock::time_point{} ? Pace::Clock::now() : ended;
     return result;
 }
 
@@ -495,7 +501,8 @@ FetchResult DownloadImageToFile(const std::string& address, const std::string& p
                                 AddressKind kind)
 {
     try {
-        return Transfer(address, path, UserAgentText(0), options, kind, true);
+        Pace::Clock::time_point ended{};
+        return Transfer(address, path, UserAgentText(0), options, kind, true, ended);
     } catch (const std::exception& e) {
         return Failed(FetchStatus::Unreachable, e.what());
     } catch (...) {

@@ -32,7 +32,12 @@ int LocalPort(int fd)
 
 void Pace::Pause(int milliseconds)
 {
-    end_ = std::max(end_, Clock::now() + std::chrono::milliseconds(milliseconds));
+    PauseFrom(Clock::now(), milliseconds);
+}
+
+void Pace::PauseFrom(Clock::time_point from, int milliseconds)
+{
+    end_ = std::max(end_, from + std::chrono::milliseconds(milliseconds));
 }
 
 void Pace::WaitOut() const
@@ -93,9 +98,15 @@ int HoldRequest(void* userData, char*, char*, int, int localPort)
         return CURL_PREREQFUNC_OK;
     }
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(hold->pauseEnd - Pace::Clock::now());
-        if (left.count() <= 0)
+        // Watched in whole milliseconds, the last fraction slept: the request leaves as the pause ends.
+        const auto now = Pace::Clock::now();
+        if (now >= hold->pauseEnd)
             return CURL_PREREQFUNC_OK;
+        const auto left = std::chrono::floor<std::chrono::milliseconds>(hold->pauseEnd - now);
+        if (left.count() == 0) {
+            std::this_thread::sleep_until(hold->pauseEnd);
+            return CURL_PREREQFUNC_OK;
+        }
         pollfd watched{fd, POLLIN, 0};
         const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
         if (ready > 0) {
