@@ -59,6 +59,8 @@ struct ResponseTracker
     bool hasLocation = false;
     long finalStatus = 0; // the status of the last complete header block (2xx and above)
     bool finalHasLocation = false;
+    long keepAliveSeconds = 0; // "Keep-Alive: timeout=N" of the current header block, 0 when absent
+    long finalKeepAliveSeconds = 0;
 };
 
 size_t ReadHeader(char* data, size_t size, size_t count, void* userData)
@@ -71,14 +73,18 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* userData)
         tracker->status = space == std::string_view::npos ? 0 : std::strtol(line.data() + space + 1, nullptr, 10);
         tracker->inHeaders = true;
         tracker->hasLocation = false;
+        tracker->keepAliveSeconds = 0;
     } else if (line == "\r\n" || line == "\n") {
         if (tracker->inHeaders && tracker->status >= 200) {
             tracker->finalStatus = tracker->status;
             tracker->finalHasLocation = tracker->hasLocation;
+            tracker->finalKeepAliveSeconds = tracker->keepAliveSeconds;
         }
         tracker->inHeaders = false;
     } else if (tracker->inHeaders && line.size() >= 9 && curl_strnequal(line.data(), "location:", 9)) {
         tracker->hasLocation = true;
+    } else if (tracker->inHeaders && line.size() >= 11 && curl_strnequal(line.data(), "keep-alive:", 11)) {
+        tracker->keepAliveSeconds = KeepAliveTimeout(line);
     }
     return bytes;
 }
@@ -285,6 +291,7 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
     // A pause under way: the connection is made now, the request waits for the pause's end.
     RequestHold hold;
     hold.sockets = sockets;
+    hold.uses = shared ? &options.session->Uses() : nullptr;
     const auto start = std::chrono::steady_clock::now();
     bool early = false;
     // The run's connections are listed, so that one kept from an earlier download can be watched.
@@ -339,8 +346,7 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
             // that happen a second time, the download waits out the pause and goes ahead as usual.
             hold.closing = false;
             hold.reached = again > 0;
-            if (hold.reached)
-                std::this_thread::sleep_until(hold.pauseEnd);
+            std::this_thread::sleep_until(hold.reached ? hold.pauseEnd : hold.reconnectAt);
             errorText[0] = '\0';
             code = curl_easy_perform(handle);
         }
@@ -362,6 +368,9 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
         // Keeping the file and letting go of the handle are this side's work: the pause that
         // follows a page counts from the answer's end.
         ended = Pace::Clock::now();
+        if (hold.uses != nullptr && code == CURLE_OK)
+            NoteConnectionUse(handle, *hold.uses, ended, ended - std::max(start, hold.pauseEnd),
+                              tracker.finalKeepAliveSeconds);
         // curl's text may repeat the proxy's address: its password stays out of every message.
         const std::string curlText = MaskProxyIn(
             errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)), options.proxy);

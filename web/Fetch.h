@@ -64,9 +64,22 @@ class Pace
     Clock::time_point end_{};
 };
 
+// The last answer that came over one of a session's connections: when it ended, how long the
+// exchange took, and how long the server said it keeps an idle connection (its Keep-Alive
+// header's timeout; none when it said nothing).
+struct ConnectionUse
+{
+    int socket = -1;
+    int localPort = -1; // a socket number may come back for another connection, its port does not
+    std::chrono::steady_clock::time_point ended{};
+    std::chrono::steady_clock::duration exchange{};
+    std::chrono::steady_clock::duration keepAlive{};
+};
+
 // What downloads of one run share: curl's connection cache, TLS sessions and name lookups, so
 // that the downloads to one host go over one connection while the server keeps it open. A
-// connection the server has closed is opened anew by the next download. Setting the variable
+// connection the server has closed is opened anew by the next download, and so is one the server
+// said it would have closed by the time the request arrived. Setting the variable
 // LOTSCOPE_FRESH_CONNECTIONS to 1 turns the sharing off (for measuring what it saves).
 class Session
 {
@@ -80,9 +93,12 @@ class Session
     void* Handle() const { return share_; }
     // The sockets of the connections opened through this session, for the downloads' own use.
     std::vector<int>& Sockets() { return sockets_; }
+    // The last answer of each connection that told its keep-alive time.
+    std::vector<ConnectionUse>& Uses() { return uses_; }
 
   private:
     std::vector<int> sockets_; // outlives the share, whose connections close through it
+    std::vector<ConnectionUse> uses_;
     void* share_ = nullptr;
 };
 

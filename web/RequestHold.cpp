@@ -30,6 +30,52 @@ int LocalPort(int fd)
 
 } // namespace
 
+long KeepAliveTimeout(std::string_view value)
+{
+    for (size_t at = 0; at < value.size(); ++at) {
+        if ((at == 0 || value[at - 1] == ' ' || value[at - 1] == ',' || value[at - 1] == ':') &&
+            value.size() - at > 8 && curl_strnequal(value.data() + at, "timeout=", 8)) {
+            long seconds = 0;
+            for (size_t digit = at + 8; digit < value.size() && value[digit] >= '0' && value[digit] <= '9'; ++digit) {
+                seconds = seconds * 10 + (value[digit] - '0');
+                if (seconds > 86400)
+                    return 0;
+            }
+            return seconds;
+        }
+    }
+    return 0;
+}
+
+bool WouldBeClosed(const std::vector<ConnectionUse>& uses, int fd, int localPort, Pace::Clock::time_point sendAt)
+{
+    for (const ConnectionUse& use : uses) {
+        if (use.socket == fd && use.localPort == localPort)
+            return use.keepAlive.count() > 0 && sendAt - use.ended + 2 * use.exchange >= use.keepAlive;
+    }
+    return false;
+}
+
+void NoteConnectionUse(CURL* handle, std::vector<ConnectionUse>& uses, Pace::Clock::time_point ended,
+                       Pace::Clock::duration exchange, long keepAliveSeconds)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        return;
+    const int fd = static_cast<int>(socket);
+    const int port = LocalPort(fd);
+    // One record a socket: the connection's own, or none when its server announced nothing.
+    uses.erase(std::remove_if(uses.begin(), uses.end(), [fd](const ConnectionUse& use) { return use.socket == fd; }),
+               uses.end());
+    if (keepAliveSeconds <= 0 || port < 0)
+        return;
+    try {
+        uses.push_back(ConnectionUse{fd, port, ended, exchange, std::chrono::seconds(keepAliveSeconds)});
+    } catch (...) {
+        // Unrecorded: the connection is used as it is, as without an announced time.
+    }
+}
+
 void Pace::Pause(int milliseconds)
 {
     PauseFrom(Clock::now(), milliseconds);
@@ -96,6 +142,18 @@ int HoldRequest(void* userData, char*, char*, int, int localPort)
     if (fd < 0 || std::find(hold->kept.begin(), hold->kept.end(), std::make_pair(fd, localPort)) == hold->kept.end()) {
         std::this_thread::sleep_until(hold->pauseEnd);
         return CURL_PREREQFUNC_OK;
+    }
+    // A server that announced how long it keeps an idle connection closes this one about when the
+    // request would reach it: another is opened while the pause still runs.
+    // The other is opened when there is just time for its handshakes (three exchanges and a little),
+    // not at once: a connection left silent for the rest of a long pause would meet the same end.
+    if (hold->uses != nullptr && WouldBeClosed(*hold->uses, fd, localPort, hold->pauseEnd)) {
+        hold->closing = true;
+        for (const ConnectionUse& use : *hold->uses) {
+            if (use.socket == fd && use.localPort == localPort)
+                hold->reconnectAt = hold->pauseEnd - 3 * use.exchange - std::chrono::milliseconds(20);
+        }
+        return CURL_PREREQFUNC_ABORT;
     }
     for (;;) {
         // Watched in whole milliseconds, the last fraction slept: the request leaves as the pause ends.

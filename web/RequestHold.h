@@ -2,6 +2,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,13 +25,30 @@ std::vector<std::pair<int, int>> SocketPorts(const std::vector<int>& sockets);
 struct RequestHold
 {
     Pace::Clock::time_point pauseEnd{};
-    const std::vector<int>* sockets = nullptr; // the connections' sockets
-    std::vector<std::pair<int, int>> kept;     // those open before the download, with their ports
-    bool reached = false;                      // the connection was ready and the request was about to go out
-    bool held = false;                         // the request waited on its connection for the pause to pass
-    bool closing = false;                      // the server began to close the kept connection the request waited on
+    const std::vector<int>* sockets = nullptr;  // the connections' sockets
+    std::vector<ConnectionUse>* uses = nullptr; // their last answers, when the session keeps them
+    std::vector<std::pair<int, int>> kept;      // those open before the download, with their ports
+    bool reached = false;                       // the connection was ready and the request was about to go out
+    bool held = false;                          // the request waited on its connection for the pause to pass
+    bool closing = false;                       // the server began to close the kept connection the request waited on
+    Pace::Clock::time_point reconnectAt{};      // when to open another in place of a closing one
 };
 int HoldRequest(void* userData, char*, char*, int, int localPort);
+
+// N of a Keep-Alive header's "timeout=N" (the header line or its value), 0 when it has none or an
+// unusable one (no digits, above a day).
+long KeepAliveTimeout(std::string_view value);
+
+// Whether the server of a kept connection, by the keep-alive time it announced, may close it before
+// a request sent at sendAt arrives: the connection has then been idle, as the server counts, from
+// about half an exchange before the last answer's end to half an exchange after sendAt; one more
+// exchange is kept as a margin for the way's unevenness. False for a connection without a record.
+bool WouldBeClosed(const std::vector<ConnectionUse>& uses, int fd, int localPort, Pace::Clock::time_point sendAt);
+
+// Notes the answer that just ended on the handle's connection: its end, its exchange and the
+// server's announced keep-alive time (seconds, 0: none; the connection's record is dropped).
+void NoteConnectionUse(CURL* handle, std::vector<ConnectionUse>& uses, Pace::Clock::time_point ended,
+                       Pace::Clock::duration exchange, long keepAliveSeconds);
 
 // Whether a download that started during a pause and got no answer lost it to the early start:
 // its connection failed before the pause had passed, or the server closed the connection while

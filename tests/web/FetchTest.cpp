@@ -1,6 +1,7 @@
 // Tests of downloading into a file against the loopback test site and against raw sockets that
 // misbehave (silent, cut off, stalled).
 #include "web/Fetch.h"
+#include "web/RequestHold.h"
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestProxy.h"
@@ -666,6 +667,62 @@ TEST_F(FetchTest, ThePauseAfterAPageCountsFromTheEndOfItsAnswer)
     EXPECT_EQ(pace.PauseEnd(), refused.result.ended + std::chrono::milliseconds(300));
     options.pace = nullptr;
     options.session = nullptr;
+}
+
+TEST(KeepAliveTest, TheAnnouncedTimeoutIsReadFromTheHeader)
+{
+    const struct
+    {
+        const char* line;
+        long seconds;
+    } cases[] = {
+        {"Keep-Alive: timeout=5, max=100\r\n", 5},
+        {"keep-alive: max=100, timeout=1\r\n", 1},
+        {"Keep-Alive:timeout=30\r\n", 30},
+        {"Keep-Alive: TIMEOUT=2\r\n", 2},
+        {"Keep-Alive: max=100\r\n", 0},
+        {"Keep-Alive: timeout=\r\n", 0},
+        {"Keep-Alive: xtimeout=5\r\n", 0},
+        {"Keep-Alive: timeout=99999999999999999999\r\n", 0},
+        {"Keep-Alive: timeout=-3\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(web::KeepAliveTimeout(c.line), c.seconds);
+    }
+}
+
+// A kept connection is given up before its request when the server, by the keep-alive time it
+// announced, would have closed it by the time the request arrives (idle from the last answer's end
+// to the request, plus two exchanges); a connection of a server that announced nothing is kept.
+TEST(KeepAliveTest, AConnectionIsGivenUpWhenItsServerWouldHaveClosedIt)
+{
+    using namespace std::chrono;
+    const web::Pace::Clock::time_point ended{seconds(100)};
+    const std::vector<web::ConnectionUse> uses{
+        {7, 40001, ended, milliseconds(50), seconds(1)},
+        {8, 40002, ended, milliseconds(50), seconds(0)},
+    };
+    const struct
+    {
+        const char* name;
+        int socket;
+        int port;
+        milliseconds idle;
+        bool closed;
+    } cases[] = {
+        {"idle 0.7 s of 1 s", 7, 40001, milliseconds(700), false},
+        {"idle 0.89 s: the exchanges still fit", 7, 40001, milliseconds(899), false},
+        {"idle 0.9 s: the request may come too late", 7, 40001, milliseconds(900), true},
+        {"idle 1.6 s", 7, 40001, milliseconds(1600), true},
+        {"nothing announced", 8, 40002, milliseconds(5000), false},
+        {"another connection under the same socket number", 7, 40003, milliseconds(5000), false},
+        {"no record", 9, 40004, milliseconds(5000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(web::WouldBeClosed(uses, c.socket, c.port, ended + c.idle), c.closed);
+    }
 }
 
 // Without a pace a download starts at once and nothing waits, as before.
