@@ -18,6 +18,7 @@ namespace engine {
 namespace {
 
 using line::Contains;
+using line::ConvertTrimmed;
 using line::IsKind;
 using line::QuotedValue;
 using line::TrimView;
@@ -44,11 +45,6 @@ bool Stopped(const std::atomic<bool>& stopFlag)
 bool IsItemEnd(std::string_view rawLine, std::string_view trimmed)
 {
     return IsKind(trimmed, "<li") && Contains(rawLine, "\"Product\"");
-}
-
-std::string ConvertTrimmed(std::string_view text)
-{
-    return web::Trim(web::Utf8ToCp932(text));
 }
 
 // Image, title and seller ID from the data attributes of a "dat" line.
@@ -83,10 +79,22 @@ void ApplyItemLink(ItemRecord& record, std::string_view trimmed)
     if (!QuotedValue(trimmed, quoted))
         return;
     std::string url = web::Utf8ToCp932(quoted);
-    std::vector<std::string> pieces;
-    web::SplitText(url, "/", pieces);
-    if (!pieces.empty()) {
-        std::string id = std::move(pieces.back());
+    // The last of the non-empty pieces between the "/" that web::SplitText finds.
+    size_t lastBegin = std::string::npos;
+    size_t lastEnd = 0;
+    for (size_t position = 0; position < url.size();) {
+        const size_t slash = web::FindText(url, "/", position);
+        const size_t end = slash == std::string::npos ? url.size() : slash;
+        if (end > position) {
+            lastBegin = position;
+            lastEnd = end;
+        }
+        if (slash == std::string::npos)
+            break;
+        position = slash + 1;
+    }
+    if (lastBegin != std::string::npos) {
+        std::string id = url.substr(lastBegin, lastEnd - lastBegin);
         const size_t query = web::FindText(id, "?");
         if (query != std::string::npos)
             id.resize(query);
@@ -126,11 +134,11 @@ void ApplyPriceLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
-    std::string text = web::CleanLine(lines[index]);
+    std::string text = line::CleanLine(lines[index]);
     if (web::ContainsText(text, current)) {
         text = web::ReplaceAll(text, current, "");
         if (web::Trim(text).empty() && index + 1 < lines.size())
-            text = web::CleanLine(lines[index + 1]);
+            text = line::CleanLine(lines[index + 1]);
         record[CurrentPrice] = web::Trim(text);
     } else if (web::ContainsText(text, buyNow)) {
         text = web::ReplaceAll(text, buyNow, "");
@@ -166,7 +174,7 @@ std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, web::LineSpan li
         if (trimmed == "</ul>" || trimmed == "</div>")
             break;
         if (line::HasInnerKind(trimmed, "/li")) {
-            const std::string name = sellerPage ? web::CleanLine(lines[j - 1]) : line::LinkText(lines[j - 1]);
+            const std::string name = sellerPage ? line::CleanLine(lines[j - 1]) : line::LinkText(lines[j - 1]);
             if (!name.empty()) {
                 if (!path.empty())
                     path += separator;
@@ -182,8 +190,8 @@ void ApplySellerLabel(ItemRecord& record, web::LineSpan lines, size_t index)
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
     static const std::string remaining = web::Sjis("残り");
-    const std::string label = web::CleanLine(lines[index]);
-    std::string value = web::CleanLine(lines[index + 2]);
+    const std::string label = line::CleanLine(lines[index]);
+    std::string value = line::CleanLine(lines[index + 2]);
     if (web::ContainsText(label, current))
         record[CurrentPrice] = std::move(value);
     else if (web::ContainsText(label, buyNow))
@@ -205,6 +213,12 @@ std::string LabelList(std::string_view trimmed)
 ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag)
 {
     ItemRecord record;
+    ReadListingItem(lines, start, stopFlag, record);
+    return record;
+}
+
+void ReadListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag, ItemRecord& record)
+{
     std::string conditionsText;
     const size_t count = lines.size();
     const size_t blockEnd = std::min(count, start + kItemBlockLines);
@@ -230,7 +244,7 @@ ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic
             else if (Contains(rawLine, "Product__label"))
                 ApplyPriceLabel(record, lines, i);
             else if (Contains(rawLine, "Product__time"))
-                record[TimeLeft] = web::CleanLine(rawLine);
+                record[TimeLeft] = line::CleanLine(rawLine);
         } else if (kind == "<dt") {
             if (i > 2 && Contains(lines[i - 2], "</a>"))
                 record[Bids] = line::LinkText(lines[i - 2]);
@@ -245,13 +259,19 @@ ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic
             break;
     }
     record[ListingTerms] = std::move(conditionsText);
-    return record;
 }
 
 ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::string& runSellerId,
                                   const std::atomic<bool>& stopFlag)
 {
     ItemRecord record;
+    ReadSellerListingItem(lines, start, runSellerId, stopFlag, record);
+    return record;
+}
+
+void ReadSellerListingItem(web::LineSpan lines, size_t start, const std::string& runSellerId,
+                           const std::atomic<bool>& stopFlag, ItemRecord& record)
+{
     const std::string sellerId = web::Trim(runSellerId);
     record[SellerId] = sellerId;
     record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
@@ -283,7 +303,6 @@ ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::
         if (Stopped(stopFlag))
             break;
     }
-    return record;
 }
 
 } // namespace engine
