@@ -76,7 +76,7 @@ LoadedPage LoadResultPage(RunState& run, const std::string& address)
 }
 
 // The part of an item that every reader shares: the record read, stamped as the item starts.
-void StartItem(RunState& run, ItemRecord record, const std::string& stamp)
+void StartItem(RunState& run, ItemRecord&& record, const std::string& stamp)
 {
     run.record = std::move(record);
     run.record[FetchedAt] = stamp;
@@ -153,10 +153,9 @@ int TakeItems(RunState& run, std::vector<ListEntry>& items, PageKind kind, const
             ++withId;
             continue;
         }
-        ItemRecord record = std::move(entry.record);
         if (entry.categoryIds)
-            record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
-        StartItem(run, std::move(record), run.FetchedAtStamp());
+            entry.record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
+        StartItem(run, std::move(entry.record), run.FetchedAtStamp());
         const std::string id = run.record[AuctionId];
         if (!id.empty())
             ++withId;

@@ -150,14 +150,22 @@ void ApplyPriceLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
 {
     const std::string text = web::Utf8ToCp932(trimmed);
-    if (!web::ContainsText(text, "</span>"))
+    constexpr std::string_view end = "</span>";
+    size_t match = web::FindText(text, end);
+    if (match == std::string::npos)
         return;
-    std::vector<std::string> pieces;
-    web::SplitText(text, "</span>", pieces);
-    for (const std::string& piece : pieces) {
-        const std::string label = web::Trim(web::StripTags(piece));
-        if (!label.empty())
-            AppendCondition(conditionsText, label);
+    // The non-empty pieces between the matches, as web::SplitText gives them.
+    for (size_t position = 0; position < text.size();) {
+        const size_t pieceEnd = match == std::string::npos ? text.size() : match;
+        if (pieceEnd > position) {
+            const std::string label = web::Trim(web::StripTags(std::string_view(text).substr(position, pieceEnd - position)));
+            if (!label.empty())
+                AppendCondition(conditionsText, label);
+        }
+        if (match == std::string::npos)
+            break;
+        position = match + end.size();
+        match = web::FindText(text, end, position);
     }
 }
 
