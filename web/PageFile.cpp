@@ -1,17 +1,12 @@
 // Reading a downloaded page file as raw lines.
 #include "web/PageFile.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace web {
 
@@ -90,30 +85,6 @@ template <typename OnLine> bool SplitFile(int fd, OnLine onLine)
     return true;
 }
 
-// Calls onBreak(at) for every CR and LF byte of [begin, end), in order, until it returns false: a
-// page is split in one pass, sixteen bytes at a time where the processor has SSE2.
-template <typename OnBreak> void ForEachLineBreak(const char* begin, const char* end, OnBreak onBreak)
-{
-    const char* at = begin;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-        for (; mask != 0; mask &= mask - 1) {
-            if (!onBreak(at + std::countr_zero(mask)))
-                return;
-        }
-    }
-#endif
-    for (; at != end; ++at) {
-        if ((*at == '\n' || *at == '\r') && !onBreak(at))
-            return;
-    }
-}
-
 } // namespace
 
 bool FileExists(const std::string& path)
@@ -155,20 +126,25 @@ PageLines::PageLines(std::string text, size_t maxLines) : text_(std::make_unique
 {
     const char* position = text_->data();
     const char* const end = position + text_->size();
-    if (maxLines == 0)
-        return;
-    ForEachLineBreak(position, end, [&](const char* lineBreak) {
-        // The LF of a CR LF, taken with its CR.
-        if (lineBreak < position)
-            return true;
-        lines_.emplace_back(position, static_cast<size_t>(lineBreak - position));
-        position = lineBreak + 1;
-        if (*lineBreak == '\r' && position != end && *position == '\n')
+    // The next LF and the next CR are each looked up again only once the scan has passed them, so
+    // a page of LF line ends costs one search for CR in all, and a page of CR line ends one for LF.
+    const char* nextLf = nullptr;
+    const char* nextCr = nullptr;
+    while (position != end && lines_.size() < maxLines) {
+        if (nextLf == nullptr || nextLf < position) {
+            const void* lf = std::memchr(position, '\n', static_cast<size_t>(end - position));
+            nextLf = lf != nullptr ? static_cast<const char*>(lf) : end;
+        }
+        if (nextCr == nullptr || nextCr < position) {
+            const void* cr = std::memchr(position, '\r', static_cast<size_t>(end - position));
+            nextCr = cr != nullptr ? static_cast<const char*>(cr) : end;
+        }
+        const char* const lineEnd = nextCr < nextLf ? nextCr : nextLf;
+        lines_.emplace_back(position, static_cast<size_t>(lineEnd - position));
+        position = lineEnd == end ? end : lineEnd + 1;
+        if (lineEnd != end && *lineEnd == '\r' && position != end && *position == '\n')
             ++position;
-        return lines_.size() < maxLines;
-    });
-    if (position != end && lines_.size() < maxLines)
-        lines_.emplace_back(position, static_cast<size_t>(end - position));
+    }
 }
 
 PageLines LoadPageLines(const std::string& path, size_t maxLines)
