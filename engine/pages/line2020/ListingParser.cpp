@@ -79,10 +79,20 @@ void ApplyItemLink(ItemRecord& record, std::string_view trimmed)
     if (!QuotedValue(trimmed, quoted))
         return;
     std::string url = web::Utf8ToCp932(quoted);
-    // The last of the non-empty pieces between the "/" that web::SplitText finds.
+    // The last of the non-empty pieces between the "/" that web::SplitText finds. In ASCII text
+    // every byte starts a character, so a plain byte search finds the same.
+    const bool ascii = std::all_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     size_t lastBegin = std::string::npos;
     size_t lastEnd = 0;
-    for (size_t position = 0; position < url.size();) {
+    if (ascii) {
+        const size_t last = url.find_last_not_of('/');
+        if (last != std::string::npos) {
+            const size_t slash = url.rfind('/', last);
+            lastBegin = slash == std::string::npos ? 0 : slash + 1;
+            lastEnd = last + 1;
+        }
+    }
+    for (size_t position = ascii ? url.size() : 0; position < url.size();) {
         const size_t slash = web::FindText(url, "/", position);
         const size_t end = slash == std::string::npos ? url.size() : slash;
         if (end > position) {
@@ -95,7 +105,7 @@ void ApplyItemLink(ItemRecord& record, std::string_view trimmed)
     }
     if (lastBegin != std::string::npos) {
         std::string id = url.substr(lastBegin, lastEnd - lastBegin);
-        const size_t query = web::FindText(id, "?");
+        const size_t query = ascii ? id.find('?') : web::FindText(id, "?");
         if (query != std::string::npos)
             id.resize(query);
         record[AuctionId] = std::move(id);
