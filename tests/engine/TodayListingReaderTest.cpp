@@ -327,8 +327,8 @@ TEST(TodayReader, CardsPastTheResultsCountWhereverTheirKeyStands)
         const std::string key = " data-auction-id=\"" + id + "\"";
         return "<li class=\"Product\">\n  <div class=\"Product__image\" data-pad=\"" + firstPad +
                "\"> <a class=\"Product__imageLink\"" + (moduleFirst ? module : key) + " data-pad=\"" + secondPad +
-               "\"" + (moduleFirst ? key : module) +
-               " href=\"https://auctions.yahoo.co.jp/jp/auction/" + id + "\">x</a></div>\n</li>\n";
+               "\"" + (moduleFirst ? key : module) + " href=\"https://auctions.yahoo.co.jp/jp/auction/" + id +
+               "\">x</a></div>\n</li>\n";
     };
     for (size_t pad = 1900; pad < 2200; pad += 13) {
         SCOPED_TRACE("padding of " + std::to_string(pad) + " bytes");

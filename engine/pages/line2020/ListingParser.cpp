@@ -168,7 +168,8 @@ void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
     for (size_t position = 0; position < text.size();) {
         const size_t pieceEnd = match == std::string::npos ? text.size() : match;
         if (pieceEnd > position) {
-            const std::string label = web::Trim(web::StripTags(std::string_view(text).substr(position, pieceEnd - position)));
+            const std::string label =
+                web::Trim(web::StripTags(std::string_view(text).substr(position, pieceEnd - position)));
             if (!label.empty())
                 AppendCondition(conditionsText, label);
         }

@@ -67,10 +67,9 @@ size_t Find(std::string_view text, std::string_view needle, size_t from)
             return static_cast<size_t>(candidate - begin);
         position = candidate + 1;
         if (++falseStarts > 64 && falseStarts * kFalseStartSpacing > static_cast<size_t>(position - begin) - from) {
-            const void* hit = memmem(position, static_cast<size_t>(begin + text.size() - position), needle.data(),
-                                     needle.size());
-            return hit == nullptr ? std::string_view::npos
-                                  : static_cast<size_t>(static_cast<const char*>(hit) - begin);
+            const void* hit =
+                memmem(position, static_cast<size_t>(begin + text.size() - position), needle.data(), needle.size());
+            return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - begin);
         }
     }
     return std::string_view::npos;
