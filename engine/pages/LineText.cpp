@@ -43,18 +43,34 @@ void StripTagsInPlace(std::string& text)
     text.resize(out + text.size() - position);
 }
 
+} // namespace
+
+size_t FindFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase)
+{
+    if (!needle.empty() && from < text.size()) {
+        // Only the byte itself folds to a byte that is not a letter.
+        const char first = needle[0];
+        const bool letter = (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+        if (!letter && std::memchr(text.data() + from, first, text.size() - from) == nullptr)
+            return std::string::npos;
+    }
+    return web::FindText(text, needle, from, ignoreCase);
+}
+
+namespace {
+
 // Removes the matches of needle (ASCII letters folded) that web::ReplaceAll (all) or
 // web::ReplaceFirst would replace by nothing: the same search, from the same places.
 void EraseMatches(std::string& text, std::string_view needle, bool all)
 {
-    size_t match = web::FindText(text, needle, 0, true);
+    size_t match = FindFrom(text, needle, 0, true);
     if (match == std::string::npos)
         return;
     size_t out = match;
     size_t position = match + needle.size();
     for (;;) {
         // The search reads only from position on; the bytes moved land before it.
-        match = all ? web::FindText(text, needle, position, true) : std::string::npos;
+        match = all ? FindFrom(text, needle, position, true) : std::string::npos;
         const size_t keepEnd = match == std::string::npos ? text.size() : match;
         std::memmove(text.data() + out, text.data() + position, keepEnd - position);
         out += keepEnd - position;

@@ -52,6 +52,10 @@ inline bool QuotedValue(std::string_view text, std::string_view& value)
     return true;
 }
 
+// web::FindText (ASCII letters folded when ignoreCase), answered at once by a byte search when the
+// needle's first byte, not a letter, is nowhere in text from `from` on: no match can start there.
+size_t FindFrom(std::string_view text, std::string_view needle, size_t from, bool ignoreCase = false);
+
 // Trim, convert, remove every "</a>", then the first ">" only, trim: the text of a link line.
 std::string LinkText(std::string_view rawLine);
 

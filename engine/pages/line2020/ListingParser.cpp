@@ -161,7 +161,7 @@ void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
 {
     const std::string text = web::Utf8ToCp932(trimmed);
     constexpr std::string_view end = "</span>";
-    size_t match = web::FindText(text, end);
+    size_t match = line::FindFrom(text, end, 0);
     if (match == std::string::npos)
         return;
     // The non-empty pieces between the matches, as web::SplitText gives them.
@@ -176,7 +176,7 @@ void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
         if (match == std::string::npos)
             break;
         position = match + end.size();
-        match = web::FindText(text, end, position);
+        match = line::FindFrom(text, end, position);
     }
 }
 
