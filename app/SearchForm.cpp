@@ -152,6 +152,9 @@ void SearchForm::Apply(const FormSettings& settings)
     ui_.chkSeller->setChecked(settings.checkSeller);
     ui_.chkDetail->setChecked(settings.checkDetail);
     ui_.chkImgSave->setChecked(settings.checkImage);
+    // Seller mode and a closed search exclude each other: a file that sets both (edited by hand)
+    // gives seller mode.
+    ui_.chkClosed->setChecked(settings.checkClosed && !settings.checkSeller);
     ui_.spnMaxItems->setValue(settings.maxItems);
 
     if (settings.price == 1 || settings.price == 2) {
@@ -179,4 +182,5 @@ void SearchForm::Fill(FormSettings& settings) const
     settings.checkDetail = ui_.chkDetail->isChecked();
     settings.checkImage = ui_.chkImgSave->isChecked();
     settings.maxItems = ui_.spnMaxItems->value();
+    settings.checkClosed = ui_.chkClosed->isChecked();
 }

@@ -2,11 +2,13 @@
 // stored, before the tree is listed. Whatever fails, the store keeps the rows it had.
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 #include "category/CategoryChildren.h"
 #include "cli/Commands.h"
 #include "cli/Report.h"
+#include "cli/Signals.h"
 #include "web/PageFile.h"
 #include "web/TempFile.h"
 #include "web/Text.h"
@@ -26,8 +28,17 @@ int RefreshTopCategory(category::CategoryStore& store, int topCategory, const st
     const std::string code = web::Trim(codes[static_cast<size_t>(topCategory)]);
     const std::string name = web::Cp932ToUtf8(names[static_cast<size_t>(topCategory)]);
 
+    // Ctrl-C and the other stop signals end the download and remove its page file: the store is
+    // only written once the page has been read whole.
+    std::atomic<bool> stop{false};
+    InstallStopHandlers(stop);
+    struct Release
+    {
+        ~Release() { ReleaseStopFlag(); }
+    } release;
     category::ChildrenFetchSettings settings;
     settings.fetch.proxy = proxy;
+    settings.fetch.stopFlag = &stop;
     std::string pagePath;
     const int fd =
         web::CreateUniqueFile(baseFolder + "db/tmp-" + std::to_string(::getpid()) + "-", ".dat", 0600, pagePath);
@@ -47,9 +58,12 @@ int RefreshTopCategory(category::CategoryStore& store, int topCategory, const st
         return Fail(kExitUnreachable, "the site answered HTTP " + std::to_string(fetch.httpStatus) + " for " +
                                           fetch.address + "; the category keeps the rows it had");
     case category::ChildrenStatus::Unreachable:
-    case category::ChildrenStatus::Stopped:
         return Fail(kExitUnreachable, "could not download " + fetch.address + "; the category keeps the rows it had");
+    case category::ChildrenStatus::Stopped:
+        return Fail(StoppedExitCode(), "interrupted; the category keeps the rows it had");
     }
+    if (stop.load())
+        return Fail(StoppedExitCode(), "interrupted; the category keeps the rows it had");
     if (!category::StoreSecondLevel(store, topCategory, code, fetch.children, category::LocalDate(), error))
         return Fail(kExitUsage, error);
     return kExitCompleted;

@@ -45,6 +45,7 @@ constexpr SettingsKey kSettingsKeys[] = {
     {"MaxItems", [](FormSettings& s) -> FieldRef { return &s.maxItems; }},
     {"TreeCodes", [](FormSettings& s) -> FieldRef { return &s.treeCodes; }},
     {"LastFolder", [](FormSettings& s) -> FieldRef { return &s.lastFolder; }},
+    {"CheckClosed", [](FormSettings& s) -> FieldRef { return &s.checkClosed; }},
 };
 
 template <class... Ts> struct Overloaded : Ts...

@@ -39,6 +39,7 @@ struct FormSettings
     int maxItems = kMaxItemsDefault;  // MaxItems: spnMaxItems, 20 to 5000 (any other value reads as 20)
     std::string treeCodes;            // TreeCodes: the checked nodes' category codes, each followed by ","
     std::string lastFolder;           // LastFolder: the folder of the last file chosen in the save dialog
+    bool checkClosed = false;         // CheckClosed: chkClosed (a file that also sets CheckSeller: seller mode)
 
     bool operator==(const FormSettings&) const = default;
 };

@@ -3,11 +3,11 @@
 
 #include "web/PageFile.h"
 #include "web/ProxyAddress.h"
+#include "web/RequestHold.h"
 #include "web/TempFile.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,14 +17,10 @@
 #include <exception>
 #include <fcntl.h>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
 #include <random>
 #include <string_view>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace web {
 
@@ -181,116 +177,6 @@ int WatchProgress(void* userData, curl_off_t, curl_off_t received, curl_off_t, c
     return 0;
 }
 
-// The sockets of the connections a download may use: those of its session, or its own. curl
-// opens and closes them through these two functions, whose data (the list) outlives every
-// connection made with it.
-curl_socket_t OpenSocket(void* userData, curlsocktype, curl_sockaddr* address)
-{
-    auto* sockets = static_cast<std::vector<int>*>(userData);
-    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-    if (fd < 0)
-        return CURL_SOCKET_BAD;
-    try {
-        sockets->push_back(fd);
-    } catch (...) {
-        // Not listed: its connection is simply never watched while a request waits.
-    }
-    return fd;
-}
-
-int CloseSocket(void* userData, curl_socket_t fd)
-{
-    auto* sockets = static_cast<std::vector<int>*>(userData);
-    sockets->erase(std::remove(sockets->begin(), sockets->end(), fd), sockets->end());
-    return ::close(fd);
-}
-
-// The local port of a socket, -1 when it has none.
-int LocalPort(int fd)
-{
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
-        return -1;
-    if (local.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
-    if (local.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port);
-    return -1;
-}
-
-// The listed sockets with their local ports: a socket number may come back for a new connection,
-// its port with it does not while the first is open.
-std::vector<std::pair<int, int>> SocketPorts(const std::vector<int>& sockets)
-{
-    std::vector<std::pair<int, int>> ports;
-    ports.reserve(sockets.size());
-    for (const int fd : sockets)
-        ports.emplace_back(fd, LocalPort(fd));
-    return ports;
-}
-
-// Holds the first request of a download back until the run's pause has passed. curl calls this
-// once the connection is ready (new or reused), right before it sends a request.
-struct RequestHold
-{
-    Pace::Clock::time_point pauseEnd{};
-    const std::vector<int>* sockets = nullptr; // the connections' sockets
-    std::vector<std::pair<int, int>> kept;     // those open before the download, with their ports
-    bool reached = false;                      // the connection was ready and the request was about to go out
-    bool held = false;                         // the request waited on its connection for the pause to pass
-    bool closing = false;                      // the server began to close the kept connection the request waited on
-};
-
-int HoldRequest(void* userData, char*, char*, int, int localPort)
-{
-    auto* hold = static_cast<RequestHold*>(userData);
-    if (hold->reached)
-        return CURL_PREREQFUNC_OK;
-    hold->reached = true;
-    hold->held = Pace::Clock::now() < hold->pauseEnd;
-    if (!hold->held)
-        return CURL_PREREQFUNC_OK;
-    // A kept connection has nothing to say while no request is asked over it: bytes or its end
-    // arriving meanwhile mean that the server is closing it (a TLS close alert, then the end).
-    // The download then gives it up while the pause still runs and opens another. A connection
-    // opened just now may still receive the end of its handshake, so it is not watched.
-    int fd = -1;
-    for (const auto& [socket, port] : SocketPorts(*hold->sockets)) {
-        if (port == localPort)
-            fd = socket;
-    }
-    if (fd < 0 || std::find(hold->kept.begin(), hold->kept.end(), std::make_pair(fd, localPort)) == hold->kept.end()) {
-        std::this_thread::sleep_until(hold->pauseEnd);
-        return CURL_PREREQFUNC_OK;
-    }
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(hold->pauseEnd - Pace::Clock::now());
-        if (left.count() <= 0)
-            return CURL_PREREQFUNC_OK;
-        pollfd watched{fd, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready > 0) {
-            hold->closing = true;
-            return CURL_PREREQFUNC_ABORT;
-        }
-        if (ready < 0 && errno != EINTR) {
-            std::this_thread::sleep_until(hold->pauseEnd);
-            return CURL_PREREQFUNC_OK;
-        }
-    }
-}
-
-// Whether a download that started during a pause and got no answer lost it to the early start:
-// its connection failed before the pause had passed, or the server closed the connection while
-// the request waited on it (a server closes a connection that stays silent too long).
-bool EarlyConnectionFailed(const RequestHold& hold, CURLcode code)
-{
-    if (!hold.reached)
-        return Pace::Clock::now() < hold.pauseEnd;
-    return hold.held && (code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR);
-}
-
 // Appends the comma-separated entries of LOTSCOPE_CONNECT_TO to list; false when out of memory.
 bool AddConnectTo(std::unique_ptr<curl_slist, SlistCleanup>& list)
 {
@@ -373,7 +259,7 @@ constexpr int kMaxRedirects = 20;
 // One download of address into path, following redirects by hand. Only a Stored result changes
 // path: the file is renamed into place. The caller decides what a failure does to an older file.
 FetchResult Transfer(const std::string& address, const std::string& path, const char* agent,
-                     const FetchOptions& options, AddressKind kind, bool image)
+                     const FetchOptions& options, AddressKind kind, bool image, Pace::Clock::time_point& ended)
 {
     if (!IsSiteAddress(address, kind))
         return Failed(FetchStatus::Refused, "address not allowed: " + address);
@@ -473,6 +359,9 @@ FetchResult Transfer(const std::string& address, const std::string& path, const 
             code = curl_easy_perform(handle);
         }
         early = false;
+        // Keeping the file and letting go of the handle are this side's work: the pause that
+        // follows a page counts from the answer's end.
+        ended = Pace::Clock::now();
         // curl's text may repeat the proxy's address: its password stays out of every message.
         const std::string curlText = MaskProxyIn(
             errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(code)), options.proxy);
@@ -573,25 +462,15 @@ int NextUserAgentIndex()
     return static_cast<int>((std::uint64_t{5} * next) >> 32);
 }
 
-void Pace::Pause(int milliseconds)
-{
-    end_ = std::max(end_, Clock::now() + std::chrono::milliseconds(milliseconds));
-}
-
-void Pace::WaitOut() const
-{
-    std::this_thread::sleep_until(end_);
-}
-
 FetchedPage FetchPage(const std::string& address, const std::string& path, const FetchOptions& options,
                       AddressKind kind, int pauseMilliseconds)
 {
     FetchedPage page;
     page.result = FetchUrlToFile(address, path, options, kind);
     if (pauseMilliseconds > 0 && options.pace != nullptr)
-        options.pace->Pause(pauseMilliseconds);
+        options.pace->PauseFrom(page.result.ended, pauseMilliseconds);
     else if (pauseMilliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+        std::this_thread::sleep_until(page.result.ended + std::chrono::milliseconds(pauseMilliseconds));
     if (page.result.Stored())
         page.lines = LoadPageLines(path);
     return page;
@@ -601,9 +480,10 @@ FetchResult FetchUrlToFile(const std::string& address, const std::string& path, 
                            AddressKind kind)
 {
     FetchResult result;
+    Pace::Clock::time_point ended{};
     try {
         const char* agent = UserAgentText(NextUserAgentIndex());
-        result = Transfer(address, path, agent, options, kind, false);
+        result = Transfer(address, path, agent, options, kind, false, ended);
     } catch (const std::exception& e) {
         result = Failed(FetchStatus::Unreachable, e.what());
     } catch (...) {
@@ -612,6 +492,8 @@ FetchResult FetchUrlToFile(const std::string& address, const std::string& path, 
     // No page at path unless this answer is stored there: an older page must not look like it.
     if (!result.Stored())
         RemoveFile(path);
+    // A download given up before any transfer ended counts from now.
+    result.ended = ended == Pace::Clock::time_point{} ? Pace::Clock::now() : ended;
     return result;
 }
 
@@ -619,7 +501,8 @@ FetchResult DownloadImageToFile(const std::string& address, const std::string& p
                                 AddressKind kind)
 {
     try {
-        return Transfer(address, path, UserAgentText(0), options, kind, true);
+        Pace::Clock::time_point ended{};
+        return Transfer(address, path, UserAgentText(0), options, kind, true, ended);
     } catch (const std::exception& e) {
         return Failed(FetchStatus::Unreachable, e.what());
     } catch (...) {

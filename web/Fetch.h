@@ -53,6 +53,8 @@ class Pace
 
     // Starts a pause of milliseconds from now; a pause under way that ends later is kept.
     void Pause(int milliseconds);
+    // The same, counted from from (a time in the past: the end of the download it follows).
+    void PauseFrom(Clock::time_point from, int milliseconds);
     // When the last pause ends (a time in the past once it has passed, or when there was none).
     Clock::time_point PauseEnd() const { return end_; }
     // Sleeps until the last pause has passed.
@@ -102,6 +104,9 @@ struct FetchResult
     FetchStatus status = FetchStatus::Unreachable;
     long httpStatus = 0; // the final answer's status, 0 when none arrived
     std::string message; // curl's or the system's error text, for logs
+    // When the download's last transfer ended (its answer's last byte, before the file was kept),
+    // or when it was given up; the pause after a page download counts from here.
+    std::chrono::steady_clock::time_point ended{};
 
     bool Stored() const { return status == FetchStatus::Stored; }
     explicit operator bool() const { return Stored(); }

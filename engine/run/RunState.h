@@ -45,7 +45,7 @@ struct RunState
     bool rowsWritten = false;     // at least one row went into the CSV file
     // A closed search's rows as the 落札相場 window lists them, in the order written.
     std::vector<ClosedSummaryRow> closedRows;
-    int rowCount = 0;             // the rows written into the CSV file
+    int rowCount = 0; // the rows written into the CSV file
     // Pages no reader could read (a result or seller page, or an item page of neither layout):
     // the run ends as "page layout not recognised". The last one is kept for the user to send in.
     int unreadablePages = 0;

@@ -889,6 +889,36 @@ class TestFrmMainForm : public QObject
         QCOMPARE(w.operator()<QSpinBox>("spnMaxItems")->value(), 2000);
     }
 
+    // The 落札相場 box comes back as it was left, with the filters it disables; seller mode wins over a
+    // file that sets both.
+    void closedBoxComesBack_data()
+    {
+        QTest::addColumn<bool>("storedClosed");
+        QTest::addColumn<bool>("storedSeller");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed") << true << false << true;
+        QTest::newRow("closed and seller (edited by hand)") << true << true << false;
+        QTest::newRow("neither") << false << false << false;
+    }
+
+    void closedBoxComesBack()
+    {
+        QFETCH(bool, storedClosed);
+        QFETCH(bool, storedSeller);
+        QFETCH(bool, closed);
+        Window w;
+        FormSettings stored;
+        stored.checkClosed = storedClosed;
+        stored.checkSeller = storedSeller;
+        QVERIFY(WriteFormSettings(QFile::encodeName(w.folder.SettingsPath()).toStdString(), stored));
+        w.Show();
+        QCOMPARE(w.operator()<QCheckBox>("chkClosed")->isChecked(), closed);
+        QCOMPARE(w.operator()<QComboBox>("cmbBuy")->isEnabled(), !closed);
+        QCOMPARE(w.operator()<QCheckBox>("chkSeller")->isChecked(), storedSeller);
+        QVERIFY(w.frame->close());
+        QCOMPARE(ReadBack(w.folder.SettingsPath()).checkClosed, closed);
+    }
+
     void absentImageDirKeyGivesAnEmptyFolder()
     {
         Window w;

@@ -1,8 +1,10 @@
 // Window tests of what the window tells: the progress bar counted in items during one search, the
 // status line's end texts (also while a result box is open), a cancel that kept rows, a saved file
 // nothing opens, the label of too many ticks, and the layout and dialog folders the user sees.
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 
@@ -81,12 +83,28 @@ class TestFrmMainOutcome : public QObject
 
     void cleanupTestCase() { site.reset(); }
 
-    // One search of 20 rows: the bar's range is the 20 items the search wants, and it moves with
-    // every row, not only when the search ends.
+    // One search: the bar's range is the items the search wants (取得件数), and it moves with every
+    // row, not only when the search ends; a closed search that follows its pages alike.
+    void progressMovesWithEveryRowOfOneSearch_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("20 items, the first page") << "カメラ" << false << 20 << 20;
+        QTest::newRow("60 wanted of 57 sold, two pages") << "ニコン F3" << true << 60 << 57;
+    }
+
     void progressMovesWithEveryRowOfOneSearch()
     {
+        QFETCH(QString, keyword);
+        QFETCH(bool, closed);
+        QFETCH(int, wanted);
+        QFETCH(int, rows);
         OutcomeWindow w;
         w.Show();
+        w.C<QCheckBox>("chkClosed")->setChecked(closed);
+        w.C<QSpinBox>("spnMaxItems")->setValue(wanted);
         auto* bar = w.C<QProgressBar>("prgBar");
         std::vector<int> values;
         std::vector<int> maxima;
@@ -94,14 +112,14 @@ class TestFrmMainOutcome : public QObject
             values.push_back(value);
             maxima.push_back(bar->maximum());
         });
-        w.StartKeywordRun(QStringLiteral("カメラ"));
+        w.StartKeywordRun(keyword);
         w.WaitUntilIdle();
         std::vector<int> expected;
-        for (int row = 1; row <= 20; ++row)
+        for (int row = 1; row <= rows; ++row)
             expected.push_back(row);
         expected.push_back(0); // the run's end puts the bar back
         QCOMPARE(values, expected);
-        QCOMPARE(maxima.front(), 20);
+        QCOMPARE(maxima.front(), wanted);
     }
 
     // The status line says how the run ended while the result box is open, and keeps saying it.

@@ -83,6 +83,26 @@ TEST_F(ClosedCliTest, Utf8FileHoldsTheSameRows)
     EXPECT_EQ(20, rows);
 }
 
+// A detailed closed run opens every sold item's own page after the list (auction pages that say
+// the auction ended, the flea-market item on its own host) and writes the 41 columns with 落札価格;
+// the figures are those of the list's prices.
+TEST_F(ClosedCliTest, ADetailedRunReadsTheSoldItemsOwnPages)
+{
+    const CliResult result = Run({"--category", "2", "--detail"});
+    EXPECT_EQ(0, result.exitCode) << result.errorText;
+    std::vector<std::string> expected{kClosed + "b=1&n=50&auccat=23632"};
+    for (const char* id : {"k1190000100", "k1190000101", "k1190000102"})
+        expected.push_back(std::string("https://auctions.yahoo.co.jp/jp/auction/") + id);
+    expected.push_back("https://paypayfleamarket.yahoo.co.jp/item/z1190000103");
+    for (const char* id : {"k1190000104", "k1190000105"})
+        expected.push_back(std::string("https://auctions.yahoo.co.jp/jp/auction/") + id);
+    EXPECT_EQ(expected, RequestedAddresses());
+    int rows = 0;
+    EXPECT_EQ(Expected("closed-category-detail.csv"), Csv(rows));
+    EXPECT_EQ(6, rows);
+    EXPECT_NE(std::string::npos, result.errorText.find("落札相場: 6件 最低 10,738円 / 第1四分位 20,636.75円"));
+}
+
 // Beyond 20 items a closed search follows its pages of 50 as an open search does: the first page
 // alone when it holds the items wanted, the second (b=51) when the 57 sold items run past it; the
 // rows continue those of the first 20 and the figures count every row with a price.

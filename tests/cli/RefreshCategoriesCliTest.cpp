@@ -3,7 +3,12 @@
 // cannot be read.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/CliFixture.h"
@@ -72,6 +77,31 @@ TEST_F(RefreshCategoriesCliTest, PageThatCannotBeReadLeavesTheStoredTreeAsItWas)
         ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
         EXPECT_EQ(before, Output());
     }
+}
+
+// Ctrl-C while the listing page is on its way: the command ends as interrupted, the store keeps its
+// tree and the page file is gone.
+TEST_F(RefreshCategoriesCliTest, InterruptDuringTheDownloadKeepsTheStoreAndLeavesNoPageFile)
+{
+    ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
+    const std::string before = Output();
+    site_->ClearRequests();
+    site_->SetDelay("auctions.yahoo.co.jp", "/category/list/23336/", 3000);
+    const pid_t pid = Spawn({"--list-categories", "1", "--refresh"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (site_->Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1u, site_->Requests().size());
+    kill(pid, SIGINT);
+    const CliResult result = Wait(pid);
+    EXPECT_EQ(130, result.exitCode) << result.errorText;
+    EXPECT_NE(std::string::npos, result.errorText.find("interrupted")) << result.errorText;
+    std::vector<std::string> db;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "db"))
+        db.push_back(entry.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"lt_data.db"}, db);
+    ASSERT_EQ(0, Run({"--list-categories", "1"}).exitCode);
+    EXPECT_EQ(before, Output());
 }
 
 TEST_F(RefreshCategoriesCliTest, RefreshNeedsOneTopCategory)

@@ -36,6 +36,7 @@ FormSettings Filled()
     s.maxItems = 1000;
     s.treeCodes = "2084039759,2084292086,";
     s.lastFolder = "/home/user/csv/";
+    s.checkClosed = true;
     return s;
 }
 
@@ -63,7 +64,8 @@ const char* const kFilledFile = "[Config]\r\n"
                                 "TreeList=0110\r\n"
                                 "MaxItems=1000\r\n"
                                 "TreeCodes=2084039759,2084292086,\r\n"
-                                "LastFolder=/home/user/csv/\r\n";
+                                "LastFolder=/home/user/csv/\r\n"
+                                "CheckClosed=1\r\n";
 
 TEST(FormSettings, NewFileHoldsEveryKeyInOrderByteExact)
 {

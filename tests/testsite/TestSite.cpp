@@ -225,6 +225,9 @@ struct TestSite::Impl
     {
         server.set_keep_alive_max_count(100);
         server.set_keep_alive_timeout(1);
+        // Answers go out as written, as a web server's do: a body held back for the acknowledgement of its
+        // headers would add the client's delayed acknowledgement to every download on a kept connection.
+        server.set_tcp_nodelay(true);
         // Enough threads for a connection kept open to each host name of a run.
         server.new_task_queue = [] { return new httplib::ThreadPool(16); };
         server.set_pre_routing_handler([this, secure](const httplib::Request& request, httplib::Response& response) {

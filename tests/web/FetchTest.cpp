@@ -637,6 +637,37 @@ TEST_F(FetchTest, DownloadDuringAPauseConnectsAtOnceAndAsksAfterThePause)
     }
 }
 
+// The pause after a page counts from the end of its answer, not from when its file was kept: the
+// end lies inside the download's call, and the next request is held until that end plus the pause.
+TEST_F(FetchTest, ThePauseAfterAPageCountsFromTheEndOfItsAnswer)
+{
+    site.SetPage("auctions.yahoo.co.jp", "/first", {"first page"});
+    site.SetPage("auctions.yahoo.co.jp", "/next", {"next page"});
+    web::Session session;
+    web::Pace pace;
+    options.session = &session;
+    options.pace = &pace;
+    const auto before = web::Pace::Clock::now();
+    const web::FetchedPage first =
+        web::FetchPage("https://auctions.yahoo.co.jp/first", oldPage, options, web::AddressKind::SearchPage, 300);
+    const auto after = web::Pace::Clock::now();
+    ASSERT_TRUE(first.result.Stored());
+    EXPECT_GE(first.result.ended, before);
+    EXPECT_LE(first.result.ended, after);
+    EXPECT_EQ(pace.PauseEnd(), first.result.ended + std::chrono::milliseconds(300));
+    ASSERT_TRUE(web::FetchUrlToFile("https://auctions.yahoo.co.jp/next", oldPage, options).Stored());
+    ASSERT_EQ(site.Requests().size(), 2u);
+    EXPECT_GE(site.Requests().back().received, pace.PauseEnd());
+    // A download refused before any transfer still starts a pause, from the moment it gave up.
+    const web::FetchedPage refused =
+        web::FetchPage("https://example.com/", oldPage, options, web::AddressKind::SearchPage, 300);
+    EXPECT_EQ(refused.result.status, web::FetchStatus::Refused);
+    EXPECT_GT(refused.result.ended, first.result.ended);
+    EXPECT_EQ(pace.PauseEnd(), refused.result.ended + std::chrono::milliseconds(300));
+    options.pace = nullptr;
+    options.session = nullptr;
+}
+
 // Without a pace a download starts at once and nothing waits, as before.
 TEST_F(FetchTest, FailedHandshakeEndsADownloadWithoutAPace)
 {
