@@ -126,18 +126,20 @@ PageLines::PageLines(std::string text, size_t maxLines) : text_(std::make_unique
 {
     const char* position = text_->data();
     const char* const end = position + text_->size();
-    // The next LF is looked up again only once the scan has passed it, so a page of CR line ends
-    // costs one search for LF, not one per line.
+    // The next LF and the next CR are each looked up again only once the scan has passed them, so
+    // a page of LF line ends costs one search for CR in all, and a page of CR line ends one for LF.
     const char* nextLf = nullptr;
+    const char* nextCr = nullptr;
     while (position != end && lines_.size() < maxLines) {
         if (nextLf == nullptr || nextLf < position) {
             const void* lf = std::memchr(position, '\n', static_cast<size_t>(end - position));
             nextLf = lf != nullptr ? static_cast<const char*>(lf) : end;
         }
-        const char* lineEnd = nextLf;
-        const void* cr = std::memchr(position, '\r', static_cast<size_t>(lineEnd - position));
-        if (cr != nullptr)
-            lineEnd = static_cast<const char*>(cr);
+        if (nextCr == nullptr || nextCr < position) {
+            const void* cr = std::memchr(position, '\r', static_cast<size_t>(end - position));
+            nextCr = cr != nullptr ? static_cast<const char*>(cr) : end;
+        }
+        const char* const lineEnd = nextCr < nextLf ? nextCr : nextLf;
         lines_.emplace_back(position, static_cast<size_t>(lineEnd - position));
         position = lineEnd == end ? end : lineEnd + 1;
         if (lineEnd != end && *lineEnd == '\r' && position != end && *position == '\n')

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdio.h>
 #include <string_view>
@@ -49,8 +50,27 @@ bool NeedsCare(std::string_view value)
 {
     if (LooksLikeFormula(value))
         return true;
-    for (char byte : value) {
-        if (IsBlankedControl(static_cast<unsigned char>(byte)))
+    // Eight bytes at a time: a word with no byte below 0x20 and none equal to 0x7F holds no
+    // blanked control; a word that may hold one is looked at byte by byte (a tab is let through).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const char* position = value.data();
+    const char* const end = position + value.size();
+    for (; end - position >= 8; position += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, position, sizeof word);
+        const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
+        const std::uint64_t deleted = word ^ (kOnes * 0x7F);
+        const std::uint64_t del = (deleted - kOnes) & ~deleted & kHighs;
+        if ((below | del) == 0)
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            if (IsBlankedControl(static_cast<unsigned char>(position[i])))
+                return true;
+        }
+    }
+    for (; position != end; ++position) {
+        if (IsBlankedControl(static_cast<unsigned char>(*position)))
             return true;
     }
     return false;

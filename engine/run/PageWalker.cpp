@@ -76,7 +76,7 @@ LoadedPage LoadResultPage(RunState& run, const std::string& address)
 }
 
 // The part of an item that every reader shares: the record read, stamped as the item starts.
-void StartItem(RunState& run, ItemRecord record, const std::string& stamp)
+void StartItem(RunState& run, ItemRecord&& record, const std::string& stamp)
 {
     run.record = std::move(record);
     run.record[FetchedAt] = stamp;
@@ -140,23 +140,22 @@ std::string SavedImageOf(const RunState& run, const std::string& auctionId)
 // between items; progress steps on a seller's list. When fresh is given (a search that follows its
 // pages), an item whose ID an earlier item of the search listed is passed over: items move between
 // pages while the search walks them. Returns how many items had an ID (those passed over included).
-int TakeItems(RunState& run, const std::vector<ListEntry>& items, PageKind kind,
-              const std::vector<bool>* fresh = nullptr)
+// The records taken are moved out of items.
+int TakeItems(RunState& run, std::vector<ListEntry>& items, PageKind kind, const std::vector<bool>* fresh = nullptr)
 {
     const bool sellerList = kind == PageKind::SellerList;
     int withId = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        const ListEntry& entry = items[i];
+        ListEntry& entry = items[i];
         if (run.itemCount >= run.itemTotal || run.StopRequested())
             break;
         if (fresh != nullptr && !(*fresh)[i]) {
             ++withId;
             continue;
         }
-        ItemRecord record = entry.record;
         if (entry.categoryIds)
-            record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
-        StartItem(run, std::move(record), run.FetchedAtStamp());
+            entry.record[CategoryPath] = CategoryNamesOf(run.job, *entry.categoryIds);
+        StartItem(run, std::move(entry.record), run.FetchedAtStamp());
         const std::string id = run.record[AuctionId];
         if (!id.empty())
             ++withId;
@@ -210,17 +209,17 @@ void ShowStatus(RunState& run)
 int ScanResultItems(RunState& run, web::LineSpan lines)
 {
     const int wanted = run.itemTotal - run.itemCount;
-    return TakeItems(run,
-                     ReadLineItems(lines, PageKind::ResultList, run.job.sellerId, wanted, run.control.stopRequested),
-                     PageKind::ResultList);
+    std::vector<ListEntry> items =
+        ReadLineItems(lines, PageKind::ResultList, run.job.sellerId, wanted, run.control.stopRequested);
+    return TakeItems(run, items, PageKind::ResultList);
 }
 
 int ScanSellerItems(RunState& run, web::LineSpan lines)
 {
     const int wanted = run.itemTotal - run.itemCount;
-    return TakeItems(run,
-                     ReadLineItems(lines, PageKind::SellerList, run.job.sellerId, wanted, run.control.stopRequested),
-                     PageKind::SellerList);
+    std::vector<ListEntry> items =
+        ReadLineItems(lines, PageKind::SellerList, run.job.sellerId, wanted, run.control.stopRequested);
+    return TakeItems(run, items, PageKind::SellerList);
 }
 
 namespace {
@@ -245,7 +244,7 @@ bool WalkListPageAt(RunState& run, PagedSearch& search, PageKind kind, bool firs
     // A search that follows its pages takes every item of each page it reads.
     if (search.FollowsPages())
         request.countCap = kMaxItemsLimit;
-    const ListReading reading = ReadListPage(page.Text(), request);
+    ListReading reading = ReadListPage(page.Text(), request);
     if (!reading.recognised || reading.nothingFound) {
         // The site's empty-result page, a 4xx answer without items, or a page no reader knows.
         if (!reading.recognised && !page.ClientError())

@@ -309,6 +309,52 @@ TEST(TodayReader, AtMostTwentyCardsAndCardsWithoutIdsCounted)
     EXPECT_EQ(reading.cards.back().record[engine::AuctionId], "x1000000021"); // 9 and 19 lack IDs
 }
 
+// A card past the page's twenty results counts only for its ID and module (a later result repeating
+// a promoted card drops that card); however far into the card they stand, whatever stands around
+// them, the reading is that of the whole card.
+TEST(TodayReader, CardsPastTheResultsCountWhereverTheirKeyStands)
+{
+    auto cardOf = [](const std::string& id, const std::string& module) {
+        TodayCardFields card;
+        card.id = id;
+        card.module = module;
+        return Card2026(card);
+    };
+    // The late card's first link, with padding before the ID or between the ID and the module.
+    auto lateCard = [](const std::string& id, const std::string& firstPad, const std::string& secondPad,
+                       bool moduleFirst) {
+        const std::string module = " data-cl-params=\"_cl_vmodule:aal;_cl_link:img;\"";
+        const std::string key = " data-auction-id=\"" + id + "\"";
+        return "<li class=\"Product\">\n  <div class=\"Product__image\" data-pad=\"" + firstPad +
+               "\"> <a class=\"Product__imageLink\"" + (moduleFirst ? module : key) + " data-pad=\"" + secondPad +
+               "\"" + (moduleFirst ? key : module) + " href=\"https://auctions.yahoo.co.jp/jp/auction/" + id +
+               "\">x</a></div>\n</li>\n";
+    };
+    for (size_t pad = 1900; pad < 2200; pad += 13) {
+        SCOPED_TRACE("padding of " + std::to_string(pad) + " bytes");
+        // The padding holds '>' and '"'-free text a cut could end in the middle of.
+        std::string padding;
+        while (padding.size() < pad)
+            padding += "a>b ";
+        padding.resize(pad);
+        std::vector<std::string> cards = {cardOf("s901", "sfdu"), cardOf("s902", "sfdu"), cardOf("s903", "sfdu"),
+                                          cardOf("s904", "sfdu")};
+        for (int n = 0; n < 20; ++n)
+            cards.push_back(cardOf("s" + std::to_string(100 + n), "aal"));
+        cards.push_back(lateCard("s901", padding, "", false)); // the key far into the card
+        cards.push_back(lateCard("s902", "", padding, true));  // the ID far after the module
+        cards.push_back(lateCard("s903", "", padding, false)); // the module far after the ID
+        cards.push_back(lateCard("s904", padding.substr(0, pad / 2), padding.substr(pad / 2), true));
+        cards.push_back(lateCard("", padding, "", false)); // no ID
+        const auto reading = engine::ReadResultPage(TodayPage("1,234件", cards));
+        EXPECT_EQ(reading.cardsFound, 29);
+        EXPECT_EQ(reading.promotedRepeats, 4);
+        EXPECT_EQ(reading.cardsWithoutId, 1);
+        ASSERT_EQ(reading.cards.size(), 20u);
+        EXPECT_EQ(reading.cards.front().record[engine::AuctionId], "s100");
+    }
+}
+
 TEST(TodayReader, AnnouncedCount)
 {
     const struct

@@ -57,14 +57,20 @@ std::vector<ListEntry> ReadLineItems(web::LineSpan lines, PageKind kind, const s
     std::vector<ListEntry> items;
     if (most <= 0)
         return items;
+    // Read in place: an entry holds 41 strings, each move of one costs them all.
+    items.reserve(static_cast<size_t>(most));
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         if (IsItemStart(lines[i])) {
-            ListEntry entry;
-            entry.record = seller ? ParseSellerListingItem(lines, i, sellerId, stop) : ParseListingItem(lines, i, stop);
+            ItemRecord& record = items.emplace_back().record;
+            if (seller)
+                ReadSellerListingItem(lines, i, sellerId, stop, record);
+            else
+                ReadListingItem(lines, i, stop, record);
             // A cancelled item is no item.
-            if (Stopped(stop))
+            if (Stopped(stop)) {
+                items.pop_back();
                 break;
-            items.push_back(std::move(entry));
+            }
             if (static_cast<int>(items.size()) >= most)
                 break;
         }

@@ -18,6 +18,7 @@ namespace engine {
 namespace {
 
 using line::Contains;
+using line::ConvertTrimmed;
 using line::IsKind;
 using line::QuotedValue;
 using line::TrimView;
@@ -44,11 +45,6 @@ bool Stopped(const std::atomic<bool>& stopFlag)
 bool IsItemEnd(std::string_view rawLine, std::string_view trimmed)
 {
     return IsKind(trimmed, "<li") && Contains(rawLine, "\"Product\"");
-}
-
-std::string ConvertTrimmed(std::string_view text)
-{
-    return web::Trim(web::Utf8ToCp932(text));
 }
 
 // Image, title and seller ID from the data attributes of a "dat" line.
@@ -83,11 +79,33 @@ void ApplyItemLink(ItemRecord& record, std::string_view trimmed)
     if (!QuotedValue(trimmed, quoted))
         return;
     std::string url = web::Utf8ToCp932(quoted);
-    std::vector<std::string> pieces;
-    web::SplitText(url, "/", pieces);
-    if (!pieces.empty()) {
-        std::string id = std::move(pieces.back());
-        const size_t query = web::FindText(id, "?");
+    // The last of the non-empty pieces between the "/" that web::SplitText finds. In ASCII text
+    // every byte starts a character, so a plain byte search finds the same.
+    const bool ascii = std::all_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    size_t lastBegin = std::string::npos;
+    size_t lastEnd = 0;
+    if (ascii) {
+        const size_t last = url.find_last_not_of('/');
+        if (last != std::string::npos) {
+            const size_t slash = url.rfind('/', last);
+            lastBegin = slash == std::string::npos ? 0 : slash + 1;
+            lastEnd = last + 1;
+        }
+    }
+    for (size_t position = ascii ? url.size() : 0; position < url.size();) {
+        const size_t slash = web::FindText(url, "/", position);
+        const size_t end = slash == std::string::npos ? url.size() : slash;
+        if (end > position) {
+            lastBegin = position;
+            lastEnd = end;
+        }
+        if (slash == std::string::npos)
+            break;
+        position = slash + 1;
+    }
+    if (lastBegin != std::string::npos) {
+        std::string id = url.substr(lastBegin, lastEnd - lastBegin);
+        const size_t query = ascii ? id.find('?') : web::FindText(id, "?");
         if (query != std::string::npos)
             id.resize(query);
         record[AuctionId] = std::move(id);
@@ -126,11 +144,11 @@ void ApplyPriceLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 {
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
-    std::string text = web::CleanLine(lines[index]);
+    std::string text = line::CleanLine(lines[index]);
     if (web::ContainsText(text, current)) {
         text = web::ReplaceAll(text, current, "");
         if (web::Trim(text).empty() && index + 1 < lines.size())
-            text = web::CleanLine(lines[index + 1]);
+            text = line::CleanLine(lines[index + 1]);
         record[CurrentPrice] = web::Trim(text);
     } else if (web::ContainsText(text, buyNow)) {
         text = web::ReplaceAll(text, buyNow, "");
@@ -142,14 +160,23 @@ void ApplyPriceLabel(ItemRecord& record, web::LineSpan lines, size_t index)
 void ApplyIcons(std::string& conditionsText, std::string_view trimmed)
 {
     const std::string text = web::Utf8ToCp932(trimmed);
-    if (!web::ContainsText(text, "</span>"))
+    constexpr std::string_view end = "</span>";
+    size_t match = line::FindFrom(text, end, 0);
+    if (match == std::string::npos)
         return;
-    std::vector<std::string> pieces;
-    web::SplitText(text, "</span>", pieces);
-    for (const std::string& piece : pieces) {
-        const std::string label = web::Trim(web::StripTags(piece));
-        if (!label.empty())
-            AppendCondition(conditionsText, label);
+    // The non-empty pieces between the matches, as web::SplitText gives them.
+    for (size_t position = 0; position < text.size();) {
+        const size_t pieceEnd = match == std::string::npos ? text.size() : match;
+        if (pieceEnd > position) {
+            const std::string label =
+                web::Trim(web::StripTags(std::string_view(text).substr(position, pieceEnd - position)));
+            if (!label.empty())
+                AppendCondition(conditionsText, label);
+        }
+        if (match == std::string::npos)
+            break;
+        position = match + end.size();
+        match = line::FindFrom(text, end, position);
     }
 }
 
@@ -166,7 +193,7 @@ std::string ReadCategoryPath(const std::atomic<bool>& stopFlag, web::LineSpan li
         if (trimmed == "</ul>" || trimmed == "</div>")
             break;
         if (line::HasInnerKind(trimmed, "/li")) {
-            const std::string name = sellerPage ? web::CleanLine(lines[j - 1]) : line::LinkText(lines[j - 1]);
+            const std::string name = sellerPage ? line::CleanLine(lines[j - 1]) : line::LinkText(lines[j - 1]);
             if (!name.empty()) {
                 if (!path.empty())
                     path += separator;
@@ -182,8 +209,8 @@ void ApplySellerLabel(ItemRecord& record, web::LineSpan lines, size_t index)
     static const std::string current = web::Sjis("現在");
     static const std::string buyNow = web::Sjis("即決");
     static const std::string remaining = web::Sjis("残り");
-    const std::string label = web::CleanLine(lines[index]);
-    std::string value = web::CleanLine(lines[index + 2]);
+    const std::string label = line::CleanLine(lines[index]);
+    std::string value = line::CleanLine(lines[index + 2]);
     if (web::ContainsText(label, current))
         record[CurrentPrice] = std::move(value);
     else if (web::ContainsText(label, buyNow))
@@ -205,6 +232,12 @@ std::string LabelList(std::string_view trimmed)
 ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag)
 {
     ItemRecord record;
+    ReadListingItem(lines, start, stopFlag, record);
+    return record;
+}
+
+void ReadListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag, ItemRecord& record)
+{
     std::string conditionsText;
     const size_t count = lines.size();
     const size_t blockEnd = std::min(count, start + kItemBlockLines);
@@ -230,7 +263,7 @@ ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic
             else if (Contains(rawLine, "Product__label"))
                 ApplyPriceLabel(record, lines, i);
             else if (Contains(rawLine, "Product__time"))
-                record[TimeLeft] = web::CleanLine(rawLine);
+                record[TimeLeft] = line::CleanLine(rawLine);
         } else if (kind == "<dt") {
             if (i > 2 && Contains(lines[i - 2], "</a>"))
                 record[Bids] = line::LinkText(lines[i - 2]);
@@ -245,13 +278,19 @@ ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic
             break;
     }
     record[ListingTerms] = std::move(conditionsText);
-    return record;
 }
 
 ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::string& runSellerId,
                                   const std::atomic<bool>& stopFlag)
 {
     ItemRecord record;
+    ReadSellerListingItem(lines, start, runSellerId, stopFlag, record);
+    return record;
+}
+
+void ReadSellerListingItem(web::LineSpan lines, size_t start, const std::string& runSellerId,
+                           const std::atomic<bool>& stopFlag, ItemRecord& record)
+{
     const std::string sellerId = web::Trim(runSellerId);
     record[SellerId] = sellerId;
     record[SellerPageUrl] = std::string("http://") + web::hosts::kSellerList + "/user/" + sellerId;
@@ -283,7 +322,6 @@ ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::
         if (Stopped(stopFlag))
             break;
     }
-    return record;
 }
 
 } // namespace engine

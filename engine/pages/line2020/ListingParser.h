@@ -21,4 +21,10 @@ ItemRecord ParseListingItem(web::LineSpan lines, size_t start, const std::atomic
 ItemRecord ParseSellerListingItem(web::LineSpan lines, size_t start, const std::string& sellerId,
                                   const std::atomic<bool>& stopFlag);
 
+// The same two into a record the caller holds (empty on entry), so that a list of items is filled
+// in place.
+void ReadListingItem(web::LineSpan lines, size_t start, const std::atomic<bool>& stopFlag, ItemRecord& record);
+void ReadSellerListingItem(web::LineSpan lines, size_t start, const std::string& sellerId,
+                           const std::atomic<bool>& stopFlag, ItemRecord& record);
+
 } // namespace engine

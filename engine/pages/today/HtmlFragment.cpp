@@ -30,10 +30,14 @@ struct ParseState
     FragmentHandler* handler = nullptr;
     xmlParserCtxtPtr context = nullptr;
     bool stopped = false;
+    size_t unread = 0; // bytes of the input after the parser's position when the handler stopped it
 
     void Stop()
     {
         stopped = true;
+        const xmlParserInputPtr input = context->input;
+        if (input != nullptr && input->cur != nullptr && input->end != nullptr && input->end > input->cur)
+            unread = static_cast<size_t>(input->end - input->cur);
         xmlStopParser(context);
     }
 };
@@ -109,10 +113,10 @@ FragmentParser::~FragmentParser() = default;
 FragmentParser::FragmentParser(FragmentParser&&) noexcept = default;
 FragmentParser& FragmentParser::operator=(FragmentParser&&) noexcept = default;
 
-void FragmentParser::Parse(std::string_view fragment, FragmentHandler& handler)
+size_t FragmentParser::Parse(std::string_view fragment, FragmentHandler& handler)
 {
     if (!context_ || fragment.empty())
-        return;
+        return 0;
     // libxml2 ends an attribute value, and with it the rest of the tag's reading, at a NUL byte; a
     // browser reads it as U+FFFD and goes on. So does this parse, on a copy made only when needed.
     std::string withoutNul;
@@ -138,6 +142,7 @@ void FragmentParser::Parse(std::string_view fragment, FragmentHandler& handler)
     if (document != nullptr)
         xmlFreeDoc(document);
     context_->_private = nullptr;
+    return state.stopped ? state.unread : 0;
 }
 
 bool HasClass(std::string_view classValue, std::string_view token)

@@ -4,6 +4,7 @@
 // or quotes, stray end tags and bytes that are not UTF-8 never stop it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,18 @@ class Attributes
     explicit Attributes(const unsigned char* const* pairs) : pairs_(pairs) {}
     // The value of the attribute; an attribute without a value reads as empty; nullopt when absent.
     std::optional<std::string_view> Get(std::string_view name) const;
+    // Calls visit(name, value) for every attribute in the tag's order (a value read as by Get), so
+    // that a handler looking for several names goes over the list once.
+    template <typename Visit> void ForEach(Visit&& visit) const
+    {
+        if (pairs_ == nullptr)
+            return;
+        for (size_t i = 0; pairs_[i] != nullptr; i += 2) {
+            const auto* value = reinterpret_cast<const char*>(pairs_[i + 1]);
+            visit(std::string_view(reinterpret_cast<const char*>(pairs_[i])),
+                  value == nullptr ? std::string_view() : std::string_view(value));
+        }
+    }
 
   private:
     const unsigned char* const* pairs_;
@@ -49,8 +62,11 @@ class FragmentParser
     // False when the parser could not be created (out of memory); then Parse reports nothing.
     bool IsValid() const { return context_ != nullptr; }
     // Parses fragment as the body of a page (no html or body element is implied) and reports its
-    // events to handler until the fragment ends or the handler stops it.
-    void Parse(std::string_view fragment, FragmentHandler& handler);
+    // events to handler until the fragment ends or the handler stops it. Returns how many bytes of
+    // the fragment the parser had not yet looked at when the handler stopped it (0 when it was not
+    // stopped): with enough of them left, the events up to the stop are those of any longer text
+    // that begins with the fragment.
+    size_t Parse(std::string_view fragment, FragmentHandler& handler);
 
   private:
     struct ContextDeleter

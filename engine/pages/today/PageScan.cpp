@@ -48,10 +48,31 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower)
 
 size_t Find(std::string_view text, std::string_view needle, size_t from)
 {
-    if (from >= text.size() || needle.empty())
+    if (from >= text.size() || needle.empty() || needle.size() > text.size() - from)
         return std::string_view::npos;
-    const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-    return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    // The needles are class names and markers whose first byte is rare in a page: memchr to each
+    // place that byte stands, then a compare. A page where it is not rare (false starts more than
+    // one in kFalseStartSpacing bytes) goes on with memmem, whose time stays linear whatever the bytes.
+    constexpr size_t kFalseStartSpacing = 32;
+    const char* const begin = text.data();
+    const char* position = begin + from;
+    const char* const last = begin + (text.size() - needle.size());
+    size_t falseStarts = 0;
+    while (position <= last) {
+        const void* first = std::memchr(position, needle[0], static_cast<size_t>(last - position) + 1);
+        if (first == nullptr)
+            return std::string_view::npos;
+        const char* const candidate = static_cast<const char*>(first);
+        if (std::memcmp(candidate + 1, needle.data() + 1, needle.size() - 1) == 0)
+            return static_cast<size_t>(candidate - begin);
+        position = candidate + 1;
+        if (++falseStarts > 64 && falseStarts * kFalseStartSpacing > static_cast<size_t>(position - begin) - from) {
+            const void* hit =
+                memmem(position, static_cast<size_t>(begin + text.size() - position), needle.data(), needle.size());
+            return hit == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(hit) - begin);
+        }
+    }
+    return std::string_view::npos;
 }
 
 // The '<' of the tag that holds position, or npos when position is not inside a tag.
@@ -157,6 +178,15 @@ bool HasLineMarkupItems(std::string_view page)
                     Contains(rawLine, web::hosts::kFleaMarketFragment)) &&
                    !Contains(rawLine, "/user/") && !Contains(rawLine, "/seller/")) {
             return true;
+        }
+        if (!inBlock) {
+            // Outside a block only a line holding "Product__image" can open one: the lines up to
+            // the next such line change nothing (today's cards keep the scan here all the way).
+            const size_t next = Find(page, "Product__image", end);
+            if (next == std::string_view::npos)
+                return false;
+            begin = LineStart(page, next);
+            continue;
         }
         begin = end + 1;
         if (end < page.size() && page[end] == '\r' && begin < page.size() && page[begin] == '\n')

@@ -12,6 +12,7 @@
 
 #include "engine/pages/LineText.h"
 #include "engine/pages/Reading.h"
+#include "engine/pages/today/CardAttributes.h"
 #include "engine/pages/today/HtmlFragment.h"
 #include "engine/pages/today/PageScan.h"
 #include "web/Hosts.h"
@@ -23,6 +24,7 @@ namespace {
 
 using line::Contains;
 using namespace pagescan;
+using namespace cards;
 
 // A promoted card may only be dropped once the whole page is known, so cards are held back until
 // the page is read: at most this many, which is more than 20 results plus the site's promoted few.
@@ -31,6 +33,12 @@ constexpr size_t kMaxHeldCards = 60;
 constexpr size_t kMaxFieldBytes = 4096;
 // How much of the page after the count span's start goes to the parser.
 constexpr size_t kCountSpanBytes = 2048;
+// A card read for its ID and module alone is first given to the parser this far: both stand on its
+// first link. The reading counts only when the parser stopped with at least kParserLookahead bytes
+// of it still unread (it never looks that far ahead), so that nothing it read depended on the cut;
+// otherwise the card is read again whole.
+constexpr size_t kKeyPrefixBytes = 2048;
+constexpr size_t kParserLookahead = 64;
 
 // Runs of blanks (bytes of value 32 or less, and the no-break space) become one blank; none at
 // the ends. A field never holds a line break.
@@ -100,33 +108,35 @@ class CardReader : public html::FragmentHandler
     bool StartElement(std::string_view, const html::Attributes& attributes) override
     {
         ++depth_;
-        ReadDataAttributes(attributes);
+        const CardAttributes found = CollectCardAttributes(attributes);
+        ReadDataAttributes(found);
         if (keyOnly_)
             return !(card.id && card.module);
-        const std::optional<std::string_view> classes = attributes.Get("class");
-        if (!classes || classes->empty())
+        if (!found.classes || found.classes->empty())
             return true;
-        using html::HasClass;
-        if (HasClass(*classes, "Product__imageLink"))
-            SetOnceIfNotEmpty(card.imageLink, attributes.Get("href"));
-        if (HasClass(*classes, "Product__titleLink")) {
-            SetOnceIfNotEmpty(card.titleLink, attributes.Get("href"));
+        const unsigned classes = CardClassesOf(*found.classes);
+        if (classes == 0)
+            return true;
+        if ((classes & kImageLinkClass) != 0)
+            SetOnceIfNotEmpty(card.imageLink, found.href);
+        if ((classes & kTitleLinkClass) != 0) {
+            SetOnceIfNotEmpty(card.titleLink, found.href);
             Open(Capture::TitleLink);
         }
-        if (HasClass(*classes, "Product__price")) {
+        if ((classes & kPriceClass) != 0) {
             priceLabel_.clear();
             priceValue_.reset();
             Open(Capture::PriceGroup);
         }
-        if (InPriceGroup() && HasClass(*classes, "Product__label"))
+        if ((classes & kLabelClass) != 0 && InPriceGroup())
             Open(Capture::PriceLabel);
-        if (InPriceGroup() && HasClass(*classes, "Product__priceValue"))
+        if ((classes & kPriceValueClass) != 0 && InPriceGroup())
             Open(Capture::PriceValue);
-        if (HasClass(*classes, "Product__bid"))
+        if ((classes & kBidClass) != 0)
             Open(Capture::Bids);
-        if (HasClass(*classes, "Product__time"))
+        if ((classes & kTimeClass) != 0)
             Open(Capture::TimeLeft);
-        if (HasClass(*classes, "Product__icon"))
+        if ((classes & kIconClass) != 0)
             Open(Capture::Icon);
         return true;
     }
@@ -232,17 +242,17 @@ class CardReader : public html::FragmentHandler
         priceValue_.reset();
     }
 
-    void ReadDataAttributes(const html::Attributes& attributes)
+    void ReadDataAttributes(const CardAttributes& found)
     {
-        SetOnceIfNotEmpty(card.id, attributes.Get("data-auction-id"));
-        SetOnceIfNotEmpty(card.title, attributes.Get("data-auction-title"));
-        SetOnceIfNotEmpty(card.image, attributes.Get("data-auction-img"));
-        SetOnceIfNotEmpty(card.isFlea, attributes.Get("data-auction-isflea"));
-        SetOnceIfNotEmpty(card.aucSellerId, attributes.Get("data-auction-auc-seller-id"));
-        SetOnceIfNotEmpty(card.sellerId, attributes.Get("data-auction-sellerid"));
-        SetOnceIfNotEmpty(card.categoryPath, attributes.Get("data-auction-categoryidpath"));
-        if (const std::optional<std::string_view> params = attributes.Get("data-cl-params"))
-            ReadClParams(*params);
+        SetOnceIfNotEmpty(card.id, found.id);
+        SetOnceIfNotEmpty(card.title, found.title);
+        SetOnceIfNotEmpty(card.image, found.image);
+        SetOnceIfNotEmpty(card.isFlea, found.isFlea);
+        SetOnceIfNotEmpty(card.aucSellerId, found.aucSellerId);
+        SetOnceIfNotEmpty(card.sellerId, found.sellerId);
+        SetOnceIfNotEmpty(card.categoryPath, found.categoryPath);
+        if (found.clParams)
+            ReadClParams(*found.clParams);
     }
 
     // "key:value;key:value;...": the module, and the shipping fees with the current and buy-now price.
@@ -463,8 +473,14 @@ ResultPageReading ReadTodayResultPage(std::string_view page, int cap)
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : page.size();
         // Once the results are all held, a card is read for its ID and module alone.
-        CardReader reader(heldResults >= static_cast<size_t>(cap) || held.size() >= kMaxHeldCards);
-        parser.Parse(page.substr(starts[i], end - starts[i]), reader);
+        const bool keyOnly = heldResults >= static_cast<size_t>(cap) || held.size() >= kMaxHeldCards;
+        const std::string_view region = page.substr(starts[i], end - starts[i]);
+        CardReader reader(keyOnly);
+        if (!keyOnly || region.size() <= kKeyPrefixBytes ||
+            parser.Parse(region.substr(0, kKeyPrefixBytes), reader) < kParserLookahead) {
+            reader = CardReader(keyOnly);
+            parser.Parse(region, reader);
+        }
         RawCard& card = reader.card;
         if (!card.id || !IsUsableItemId(*card.id)) {
             ++reading.cardsWithoutId;
